@@ -51,6 +51,26 @@ GLuint LinkProgram()
     return LinkProgram(c_vertexShader, c_fragmentShader, attributes, 2);
 }
 
+void DrawPremultipliedStrip(GLuint program, const GLfloat (&positions)[8], const GLfloat (&uvs)[8], int drawableWidth,
+                            int drawableHeight)
+{
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_image"), 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(c_positionAttribute);
+    glEnableVertexAttribArray(c_uvAttribute);
+    glVertexAttribPointer(c_positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(c_uvAttribute, 2, GL_FLOAT, GL_FALSE, 0, uvs);
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const Attribute* attributes,
                    int attributeCount)
 {

@@ -30,6 +30,12 @@ struct Attribute
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const Attribute* attributes,
                    int attributeCount);
 
+// Draws the bound texture's premultiplied pixels over the bound frame buffer with the program, as
+// a strip of four corners (positions in clip space, texture coordinates beside them), blending on
+// and the tests that could cut it off. The caller reads and restores the state around it.
+void DrawPremultipliedStrip(GLuint program, const GLfloat (&positions)[8], const GLfloat (&uvs)[8], int drawableWidth,
+                            int drawableHeight);
+
 // What the quad changes, read before and put back after.
 struct SavedState
 {

@@ -96,22 +96,8 @@ void DrawHoldingImage(int drawableWidth, int drawableHeight)
     static const GLfloat positions[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
     const HoldingImageRect r = HoldingImageFill(image.m_width, image.m_height, drawableWidth, drawableHeight);
     const GLfloat uvs[] = {r.uLeft, r.vBottom, r.uRight, r.vBottom, r.uLeft, r.vTop, r.uRight, r.vTop};
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "u_image"), 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(GlQuad::c_positionAttribute);
-    glEnableVertexAttribArray(GlQuad::c_uvAttribute);
-    glVertexAttribPointer(GlQuad::c_positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(GlQuad::c_uvAttribute, 2, GL_FLOAT, GL_FALSE, 0, uvs);
-    glViewport(0, 0, drawableWidth, drawableHeight);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
     // Premultiplied pixels over whatever the GL view holds.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GlQuad::DrawPremultipliedStrip(program, positions, uvs, drawableWidth, drawableHeight);
 
     saved.Restore();
     glDeleteTextures(1, &texture);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace Plinth
@@ -19,12 +20,21 @@ namespace
 
 struct Panel
 {
-    uint32_t m_id;
+    uint32_t m_id = 0;
     OverlayRect m_rect;
-    OverlayClick m_click;
-    void* m_user;
+    OverlayClick m_click = nullptr;
+    void* m_user = nullptr;
     // Set for a region: it is not drawn and takes only the touches it accepts.
     OverlayAccept m_accept = nullptr;
+    OverlayMark m_mark = OverlayMark::Play;
+    // Premultiplied RGBA, uploaded to the texture at the first draw that shows it.
+    std::vector<uint8_t> m_picture;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
+    GLuint m_texture = 0;
+    bool m_uploaded = false;
+    // Below 0: no bar.
+    float m_progress = -1.0f;
 };
 
 struct OwnedTouch
@@ -47,9 +57,9 @@ Overlay& GetOverlay()
     return s_overlay;
 }
 
-const Panel* FindPanel(uint32_t id)
+Panel* FindPanel(uint32_t id)
 {
-    for (const Panel& panel : GetOverlay().m_panels)
+    for (Panel& panel : GetOverlay().m_panels)
         if (panel.m_id == id)
             return &panel;
     return nullptr;
@@ -81,9 +91,18 @@ struct PanelVertex
 };
 
 constexpr int c_slabs = 16;
-constexpr size_t c_verticesPerPanel = (1 + c_slabs) * 6;
+// The squares each stroke of a close mark's cross is laid from.
+constexpr int c_crossSteps = 12;
+// The most a panel draws: its ground, a mark (a play mark's slabs, or a close mark's ground and
+// cross) and a bar's ground, track and fill.
+constexpr size_t c_verticesPerPanel = (1 + std::max(c_slabs, 1 + 2 * c_crossSteps) + 3) * 6;
 constexpr GLubyte c_panelColour[4] = {20, 20, 26, 255};
 constexpr GLubyte c_markColour[4] = {235, 235, 235, 255};
+constexpr GLubyte c_closeColour[4] = {48, 48, 56, 255};
+constexpr GLubyte c_trackColour[4] = {70, 70, 80, 255};
+constexpr GLubyte c_barColour[4] = {235, 235, 235, 255};
+// Pictures larger than this on a side are refused: they come from outside.
+constexpr int c_largestPictureSide = 4096;
 
 // The quad's attribute slots, whose enabled state GlQuad::SavedState puts back.
 constexpr GLuint c_positionAttribute = GlQuad::c_positionAttribute;
@@ -107,7 +126,10 @@ const char c_fragmentShader[] = "precision mediump float;\n"
 struct Drawing
 {
     GLuint m_program = 0;
+    GLuint m_pictureProgram = 0;
     std::vector<PanelVertex> m_vertices;
+    // Textures of panels that went, deleted by the next draw, which has the context current.
+    std::vector<GLuint> m_retiredTextures;
 };
 
 Drawing& GetDrawing()
@@ -144,12 +166,10 @@ void AddRect(std::vector<PanelVertex>& vertices, float x, float y, float width, 
         vertices.push_back(PanelVertex{corner[0], corner[1], {rgba[0], rgba[1], rgba[2], rgba[3]}});
 }
 
-// A dark panel and a light triangle pointing right at its centre, built from thin slabs.
-void AddPanel(std::vector<PanelVertex>& vertices, const OverlayRect& rect, float scaleX, float scaleY,
-              int drawableWidth, int drawableHeight)
+// A light triangle pointing right at the panel's centre, built from thin slabs.
+void AddPlayMark(std::vector<PanelVertex>& vertices, const OverlayRect& rect, float scaleX, float scaleY,
+                 int drawableWidth, int drawableHeight)
 {
-    AddRect(vertices, rect.m_x, rect.m_y, rect.m_width, rect.m_height, scaleX, scaleY, drawableWidth,
-            drawableHeight, c_panelColour);
     const float side = std::min(rect.m_width, rect.m_height) * 0.4f;
     const float left = rect.m_x + (rect.m_width - side * 0.87f) * 0.5f;
     const float top = rect.m_y + (rect.m_height - side) * 0.5f;
@@ -160,6 +180,68 @@ void AddPanel(std::vector<PanelVertex>& vertices, const OverlayRect& rect, float
         AddRect(vertices, left, top + side * static_cast<float>(i) / c_slabs, length, side / c_slabs, scaleX,
                 scaleY, drawableWidth, drawableHeight, c_markColour);
     }
+}
+
+// A light cross on a grey square filling the panel, its strokes laid from squares along the
+// diagonals.
+void AddCloseMark(std::vector<PanelVertex>& vertices, const OverlayRect& rect, float scaleX, float scaleY,
+                  int drawableWidth, int drawableHeight)
+{
+    AddRect(vertices, rect.m_x, rect.m_y, rect.m_width, rect.m_height, scaleX, scaleY, drawableWidth,
+            drawableHeight, c_closeColour);
+    const float side = std::min(rect.m_width, rect.m_height) * 0.5f;
+    const float stroke = side / 6.0f;
+    const float left = rect.m_x + (rect.m_width - side) * 0.5f;
+    const float top = rect.m_y + (rect.m_height - side) * 0.5f;
+    for (int i = 0; i < c_crossSteps; ++i)
+    {
+        const float along = (side - stroke) * static_cast<float>(i) / (c_crossSteps - 1);
+        AddRect(vertices, left + along, top + along, stroke, stroke, scaleX, scaleY, drawableWidth, drawableHeight,
+                c_markColour);
+        AddRect(vertices, left + side - stroke - along, top + along, stroke, stroke, scaleX, scaleY, drawableWidth,
+                drawableHeight, c_markColour);
+    }
+}
+
+// A bar across the panel's foot on a dark rim, so it stands out of any picture: its track, and
+// the share of it filled.
+void AddProgress(std::vector<PanelVertex>& vertices, const OverlayRect& rect, float share, float scaleX,
+                 float scaleY, int drawableWidth, int drawableHeight)
+{
+    const float margin = std::min(rect.m_width, rect.m_height) * 0.05f;
+    const float height = std::max(std::min(rect.m_width, rect.m_height) * 0.025f, 2.0f);
+    const float width = rect.m_width - 2.0f * margin;
+    const float top = rect.m_y + rect.m_height - margin - height;
+    const float rim = height * 0.5f;
+    AddRect(vertices, rect.m_x + margin - rim, top - rim, width + 2.0f * rim, height + 2.0f * rim, scaleX, scaleY,
+            drawableWidth, drawableHeight, c_panelColour);
+    AddRect(vertices, rect.m_x + margin, top, width, height, scaleX, scaleY, drawableWidth, drawableHeight,
+            c_trackColour);
+    AddRect(vertices, rect.m_x + margin, top, width * std::min(share, 1.0f), height, scaleX, scaleY, drawableWidth,
+            drawableHeight, c_barColour);
+}
+
+// The panel's ground, or with a picture the ground alone: the picture goes over it, the rest over
+// the picture.
+void AddGround(std::vector<PanelVertex>& vertices, const Panel& panel, float scaleX, float scaleY,
+               int drawableWidth, int drawableHeight)
+{
+    const OverlayRect& rect = panel.m_rect;
+    if (panel.m_mark != OverlayMark::Close)
+        AddRect(vertices, rect.m_x, rect.m_y, rect.m_width, rect.m_height, scaleX, scaleY, drawableWidth,
+                drawableHeight, c_panelColour);
+}
+
+void AddMarks(std::vector<PanelVertex>& vertices, const Panel& panel, float scaleX, float scaleY, int drawableWidth,
+              int drawableHeight)
+{
+    const OverlayRect& rect = panel.m_rect;
+    if (panel.m_mark == OverlayMark::Play)
+        AddPlayMark(vertices, rect, scaleX, scaleY, drawableWidth, drawableHeight);
+    else if (panel.m_mark == OverlayMark::Close)
+        AddCloseMark(vertices, rect, scaleX, scaleY, drawableWidth, drawableHeight);
+    if (panel.m_progress >= 0.0f)
+        AddProgress(vertices, rect, panel.m_progress, scaleX, scaleY, drawableWidth, drawableHeight);
 }
 
 // Draws the vertices with the program over the whole drawable, each quad over the ones before it,
@@ -185,47 +267,176 @@ void DrawVertices(GLuint program, const std::vector<PanelVertex>& vertices, int 
     saved.Restore();
 }
 
+// Draws what is gathered and starts again; the vertices keep their room.
+void Flush(GLuint program, std::vector<PanelVertex>& vertices, int drawableWidth, int drawableHeight)
+{
+    if (!vertices.empty())
+        DrawVertices(program, vertices, drawableWidth, drawableHeight);
+    vertices.clear();
+}
+
+// The panel's texture, uploaded at the first draw after its picture was set; 0 when it has no
+// picture or the driver takes none that large.
+GLuint PanelTexture(Panel& panel)
+{
+    if (panel.m_picture.empty())
+        return 0;
+    if (panel.m_uploaded)
+        return panel.m_texture;
+    panel.m_uploaded = true;
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (panel.m_pictureWidth > maxSide || panel.m_pictureHeight > maxSide)
+    {
+        if (panel.m_texture != 0)
+            glDeleteTextures(1, &panel.m_texture);
+        panel.m_texture = 0;
+        return 0;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (panel.m_texture == 0)
+        glGenTextures(1, &panel.m_texture);
+    glBindTexture(GL_TEXTURE_2D, panel.m_texture);
+    // Sides need not be powers of two: no mip levels, clamped edges.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, panel.m_pictureWidth, panel.m_pictureHeight, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, panel.m_picture.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return panel.m_texture;
+}
+
+// The picture as large as fits in the panel with its shape kept, centred, over what is drawn.
+void DrawPicture(GLuint program, GLuint texture, const Panel& panel, float scaleX, float scaleY, int drawableWidth,
+                 int drawableHeight)
+{
+    const OverlayRect& rect = panel.m_rect;
+    const float fit = std::min(rect.m_width / static_cast<float>(panel.m_pictureWidth),
+                               rect.m_height / static_cast<float>(panel.m_pictureHeight));
+    const float width = static_cast<float>(panel.m_pictureWidth) * fit;
+    const float height = static_cast<float>(panel.m_pictureHeight) * fit;
+    const float left = (rect.m_x + (rect.m_width - width) * 0.5f) * scaleX;
+    const float top = (rect.m_y + (rect.m_height - height) * 0.5f) * scaleY;
+    const GLfloat x0 = 2.0f * left / static_cast<GLfloat>(drawableWidth) - 1.0f;
+    const GLfloat x1 = 2.0f * (left + width * scaleX) / static_cast<GLfloat>(drawableWidth) - 1.0f;
+    const GLfloat y0 = 1.0f - 2.0f * (top + height * scaleY) / static_cast<GLfloat>(drawableHeight);
+    const GLfloat y1 = 1.0f - 2.0f * top / static_cast<GLfloat>(drawableHeight);
+    const GLfloat positions[] = {x0, y0, x1, y0, x0, y1, x1, y1};
+    // Texture row 0 is the picture's top row.
+    static const GLfloat uvs[] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    GlQuad::SavedState saved;
+    saved.Read();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GlQuad::DrawPremultipliedStrip(program, positions, uvs, drawableWidth, drawableHeight);
+    saved.Restore();
+}
+
+void DeleteRetiredTextures(Drawing& drawing, bool contextCurrent)
+{
+    if (contextCurrent && !drawing.m_retiredTextures.empty())
+        glDeleteTextures(static_cast<GLsizei>(drawing.m_retiredTextures.size()), drawing.m_retiredTextures.data());
+    drawing.m_retiredTextures.clear();
+}
+
 } // namespace
 
-uint32_t ShowOverlayPanel(const OverlayRect& rect, OverlayClick click, void* user)
+namespace
+{
+uint32_t AddPanelEntry(const OverlayRect& rect, OverlayClick click, void* user, OverlayAccept accept)
 {
     Overlay& overlay = GetOverlay();
     const uint32_t id = overlay.m_nextId++;
     if (overlay.m_nextId == 0)
         overlay.m_nextId = 1;
-    overlay.m_panels.push_back(Panel{id, rect, click, user});
+    Panel panel;
+    panel.m_id = id;
+    panel.m_rect = rect;
+    panel.m_click = click;
+    panel.m_user = user;
+    panel.m_accept = accept;
+    overlay.m_panels.push_back(std::move(panel));
+    return id;
+}
+} // namespace
+
+uint32_t ShowOverlayPanel(const OverlayRect& rect, OverlayClick click, void* user)
+{
+    const uint32_t id = AddPanelEntry(rect, click, user, nullptr);
     // The draw fills its vertices every frame; they grow here, not in a frame's draw.
-    GetDrawing().m_vertices.reserve(overlay.m_panels.size() * c_verticesPerPanel);
+    GetDrawing().m_vertices.reserve(GetOverlay().m_panels.size() * c_verticesPerPanel);
     return id;
 }
 
 uint32_t ShowOverlayRegion(const OverlayRect& rect, OverlayAccept accept, OverlayClick click, void* user)
 {
-    Overlay& overlay = GetOverlay();
-    const uint32_t id = overlay.m_nextId++;
-    if (overlay.m_nextId == 0)
-        overlay.m_nextId = 1;
     // A region that accepted nothing would never be hit; one that names no test takes every touch.
-    overlay.m_panels.push_back(Panel{id, rect, click, user, accept != nullptr ? accept : &AcceptEverything});
-    return id;
+    return AddPanelEntry(rect, click, user, accept != nullptr ? accept : &AcceptEverything);
 }
 
 void MoveOverlayPanel(uint32_t id, const OverlayRect& rect)
 {
-    for (Panel& panel : GetOverlay().m_panels)
-        if (panel.m_id == id)
-            panel.m_rect = rect;
+    if (Panel* panel = FindPanel(id))
+        panel->m_rect = rect;
+}
+
+void SetOverlayPanelMark(uint32_t id, OverlayMark mark)
+{
+    if (Panel* panel = FindPanel(id))
+        panel->m_mark = mark;
+}
+
+bool SetOverlayPanelPicture(uint32_t id, const uint8_t* rgba, int width, int height)
+{
+    Panel* panel = FindPanel(id);
+    if (panel == nullptr)
+        return false;
+    panel->m_uploaded = false;
+    if (rgba == nullptr || width <= 0 || height <= 0)
+    {
+        panel->m_picture.clear();
+        return true;
+    }
+    if (width > c_largestPictureSide || height > c_largestPictureSide)
+        return false;
+    panel->m_picture.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    panel->m_pictureWidth = width;
+    panel->m_pictureHeight = height;
+    return true;
+}
+
+void SetOverlayPanelProgress(uint32_t id, float share)
+{
+    if (Panel* panel = FindPanel(id))
+        panel->m_progress = share < 0.0f ? -1.0f : std::min(share, 1.0f);
 }
 
 void RemoveOverlayPanel(uint32_t id)
 {
     Overlay& overlay = GetOverlay();
+    if (const Panel* panel = FindPanel(id); panel != nullptr && panel->m_texture != 0)
+        GetDrawing().m_retiredTextures.push_back(panel->m_texture);
     overlay.m_panels.erase(std::remove_if(overlay.m_panels.begin(), overlay.m_panels.end(),
                                           [id](const Panel& panel) { return panel.m_id == id; }),
                            overlay.m_panels.end());
     for (OwnedTouch& touch : overlay.m_touches)
         if (touch.m_panelId == id)
             touch.m_panelId = 0;
+}
+
+bool GetOverlayPanelLook(uint32_t id, OverlayPanelLook& look)
+{
+    const Panel* panel = FindPanel(id);
+    if (panel == nullptr)
+        return false;
+    look.m_mark = panel->m_mark;
+    const bool pictured = !panel->m_picture.empty();
+    look.m_pictureWidth = pictured ? panel->m_pictureWidth : 0;
+    look.m_pictureHeight = pictured ? panel->m_pictureHeight : 0;
+    look.m_progress = panel->m_progress;
+    return true;
 }
 
 bool IsOverlayPanelShown(uint32_t id)
@@ -271,7 +482,9 @@ bool PrepareOverlayPanels()
     Drawing& drawing = GetDrawing();
     if (drawing.m_program == 0)
         drawing.m_program = LinkPanelProgram();
-    if (drawing.m_program == 0)
+    if (drawing.m_pictureProgram == 0)
+        drawing.m_pictureProgram = GlQuad::LinkProgram();
+    if (drawing.m_program == 0 || drawing.m_pictureProgram == 0)
         return false;
     // The driver builds its code for a program and state at the first draw: a quad of no area in
     // the panels' state builds it now rather than in the frame a panel first shows.
@@ -288,31 +501,59 @@ void ReleaseOverlayPanels(bool contextCurrent)
     Drawing& drawing = GetDrawing();
     if (contextCurrent && drawing.m_program != 0)
         glDeleteProgram(drawing.m_program);
+    if (contextCurrent && drawing.m_pictureProgram != 0)
+        glDeleteProgram(drawing.m_pictureProgram);
     drawing.m_program = 0;
+    drawing.m_pictureProgram = 0;
+    // Pictures shown on are uploaded again in the next context.
+    for (Panel& panel : GetOverlay().m_panels)
+    {
+        if (contextCurrent && panel.m_texture != 0)
+            glDeleteTextures(1, &panel.m_texture);
+        panel.m_texture = 0;
+        panel.m_uploaded = false;
+    }
+    DeleteRetiredTextures(drawing, contextCurrent);
 }
 
 void DrawOverlayPanels(int drawableWidth, int drawableHeight, float viewWidth, float viewHeight)
 {
-    const Overlay& overlay = GetOverlay();
+    Overlay& overlay = GetOverlay();
+    Drawing& drawing = GetDrawing();
+    DeleteRetiredTextures(drawing, true);
     if (overlay.m_panels.empty() || drawableWidth <= 0 || drawableHeight <= 0 || viewWidth <= 0.0f ||
         viewHeight <= 0.0f)
         return;
-    Drawing& drawing = GetDrawing();
     const float scaleX = static_cast<float>(drawableWidth) / viewWidth;
     const float scaleY = static_cast<float>(drawableHeight) / viewHeight;
-    drawing.m_vertices.clear();
-    for (const Panel& panel : overlay.m_panels)
-        if (panel.m_accept == nullptr)
-            AddPanel(drawing.m_vertices, panel.m_rect, scaleX, scaleY, drawableWidth, drawableHeight);
-    if (drawing.m_vertices.empty())
-        return;
-    // Without a prepared program (a context that was never prepared) one is made for this draw.
+    // Without prepared programs (a context that was never prepared) they are made for this draw.
     const GLuint program = drawing.m_program != 0 ? drawing.m_program : LinkPanelProgram();
     if (program == 0)
         return;
-    DrawVertices(program, drawing.m_vertices, drawableWidth, drawableHeight);
+    GLuint pictureProgram = drawing.m_pictureProgram;
+    drawing.m_vertices.clear();
+    for (Panel& panel : overlay.m_panels)
+    {
+        if (panel.m_accept != nullptr)
+            continue;
+        AddGround(drawing.m_vertices, panel, scaleX, scaleY, drawableWidth, drawableHeight);
+        if (const GLuint texture = PanelTexture(panel); texture != 0)
+        {
+            if (pictureProgram == 0)
+                pictureProgram = GlQuad::LinkProgram();
+            if (pictureProgram != 0)
+            {
+                Flush(program, drawing.m_vertices, drawableWidth, drawableHeight);
+                DrawPicture(pictureProgram, texture, panel, scaleX, scaleY, drawableWidth, drawableHeight);
+            }
+        }
+        AddMarks(drawing.m_vertices, panel, scaleX, scaleY, drawableWidth, drawableHeight);
+    }
+    Flush(program, drawing.m_vertices, drawableWidth, drawableHeight);
     if (program != drawing.m_program)
         glDeleteProgram(program);
+    if (pictureProgram != drawing.m_pictureProgram)
+        glDeleteProgram(pictureProgram);
 }
 
 } // namespace Linux

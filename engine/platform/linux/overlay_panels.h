@@ -40,6 +40,30 @@ uint32_t ShowOverlayPanel(const OverlayRect& rect, OverlayClick click, void* use
 uint32_t ShowOverlayRegion(const OverlayRect& rect, OverlayAccept accept, OverlayClick click, void* user);
 // Moves a panel or region; unknown ids are ignored.
 void MoveOverlayPanel(uint32_t id, const OverlayRect& rect);
+// The mark a panel draws at its centre: a play mark unless set.
+enum class OverlayMark
+{
+    Play,
+    Close,
+    None,
+};
+void SetOverlayPanelMark(uint32_t id, OverlayMark mark);
+// A picture the panel draws over its dark ground, as large as fits with its shape kept, centred:
+// width x height RGBA pixels with premultiplied alpha, rows top first, copied here. Null pixels or
+// a side that is not positive take the picture away. False for an unknown id or a picture refused.
+bool SetOverlayPanelPicture(uint32_t id, const uint8_t* rgba, int width, int height);
+// A bar along the panel's foot filled to the share (0 to 1, clamped); a negative share takes it away.
+void SetOverlayPanelProgress(uint32_t id, float share);
+// What a panel draws, as set: its mark, its picture's size (0 x 0 for none) and its bar's share
+// (negative for none). False for an unknown id.
+struct OverlayPanelLook
+{
+    OverlayMark m_mark = OverlayMark::Play;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
+    float m_progress = -1.0f;
+};
+bool GetOverlayPanelLook(uint32_t id, OverlayPanelLook& look);
 // Takes the panel off screen; a touch it owned stays swallowed until it ends. Unknown ids are
 // ignored.
 void RemoveOverlayPanel(uint32_t id);

@@ -178,9 +178,17 @@ TEST(OverlayPanels, DrawingPanelsLeavesTheGLStateAsItFoundIt)
     if (!context.IsValid())
         GTEST_SKIP() << context.GetError();
     glBindFramebuffer(GL_FRAMEBUFFER, context.GetFrameBuffer());
-    for (const bool prepared : {true, false})
+    const struct
     {
-        SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+        bool prepared;
+        // A panel with a picture also uploads and draws a texture.
+        bool pictured;
+    } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& c : cases)
+    {
+        const bool prepared = c.prepared;
+        SCOPED_TRACE(testing::Message() << (prepared ? "prepared" : "not prepared")
+                                        << (c.pictured ? ", pictured" : ""));
         if (prepared)
         {
             ASSERT_TRUE(PrepareOverlayPanels());
@@ -201,10 +209,32 @@ TEST(OverlayPanels, DrawingPanelsLeavesTheGLStateAsItFoundIt)
         glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
         glDisableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
+        GLuint textures[2] = {};
+        glGenTextures(2, textures);
+        glBindTexture(GL_TEXTURE_2D, textures[0]);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, textures[1]);
 
         const uint32_t panel = ShowOverlayPanel(Rect(8, 0, 16, 16), nullptr, nullptr);
+        const std::vector<uint8_t> picture(4 * 4 * 4, 200);
+        if (c.pictured)
+        {
+            ASSERT_TRUE(SetOverlayPanelPicture(panel, picture.data(), 4, 4));
+        }
         DrawOverlayPanels(64, 32, 32, 16);
         RemoveOverlayPanel(panel);
+
+        GLint unit = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+        EXPECT_EQ(unit, GL_TEXTURE1);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, static_cast<GLint>(textures[1]));
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, static_cast<GLint>(textures[0]));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(2, textures);
 
         GLint value = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &value);
@@ -240,4 +270,112 @@ TEST(OverlayPanels, DrawingPanelsLeavesTheGLStateAsItFoundIt)
         if (prepared)
             ReleaseOverlayPanels(true);
     }
+}
+
+namespace
+{
+// A picture of one premultiplied opaque colour.
+std::vector<uint8_t> Solid(int width, int height, uint8_t red, uint8_t green, uint8_t blue)
+{
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (size_t at = 0; at < rgba.size(); at += 4)
+    {
+        rgba[at] = red;
+        rgba[at + 1] = green;
+        rgba[at + 2] = blue;
+        rgba[at + 3] = 255;
+    }
+    return rgba;
+}
+
+std::vector<int> Colour(const uint8_t* pixel)
+{
+    return {pixel[0], pixel[1], pixel[2]};
+}
+} // namespace
+
+// A picture is drawn as large as the panel holds it with its shape kept, centred on the dark
+// ground; a bar shows its share along the foot; a close mark is a light cross on grey.
+TEST(OverlayPanels, APanelDrawsItsPictureFittedItsBarAndItsCloseMark)
+{
+    const std::vector<int> ground{20, 20, 26};
+    const std::vector<int> picture{0, 200, 0};
+    const std::vector<int> background{255, 0, 0};
+    const struct
+    {
+        const char* what;
+        OverlayRect rect;
+        int pictureWidth, pictureHeight;
+        // Points of the 64 x 64 view (one pixel a point) and what each must show.
+        int insideX, insideY, besideX, besideY;
+    } cases[] = {
+        {"a square picture in a wide panel leaves the sides", Rect(0, 0, 64, 32), 16, 16, 32, 16, 4, 16},
+        {"a wide picture in a tall panel leaves top and foot", Rect(0, 0, 32, 64), 32, 16, 16, 32, 16, 4},
+        {"a small picture is magnified to fit", Rect(16, 16, 32, 32), 2, 4, 32, 20, 18, 32},
+    };
+    HeadlessGLContext context(64, 64);
+    if (!context.IsValid())
+        GTEST_SKIP() << context.GetError();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        glBindFramebuffer(GL_FRAMEBUFFER, context.GetFrameBuffer());
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const uint32_t panel = ShowOverlayPanel(c.rect, nullptr, nullptr);
+        const std::vector<uint8_t> pixels = Solid(c.pictureWidth, c.pictureHeight, 0, 200, 0);
+        ASSERT_TRUE(SetOverlayPanelPicture(panel, pixels.data(), c.pictureWidth, c.pictureHeight));
+        SetOverlayPanelMark(panel, OverlayMark::None);
+        DrawOverlayPanels(64, 64, 64, 64);
+        RemoveOverlayPanel(panel);
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(context.ReadPixels(rgba));
+        auto pixel = [&](int x, int y) { return &rgba[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4]; };
+        EXPECT_EQ(Colour(pixel(c.insideX, c.insideY)), picture);
+        EXPECT_EQ(Colour(pixel(c.besideX, c.besideY)), ground);
+        EXPECT_EQ(Colour(pixel(63, 63)), background);
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    const uint32_t video = ShowOverlayPanel(Rect(0, 0, 64, 64), nullptr, nullptr);
+    SetOverlayPanelMark(video, OverlayMark::None);
+    SetOverlayPanelProgress(video, 0.5f);
+    const uint32_t close = ShowOverlayPanel(Rect(40, 0, 24, 24), nullptr, nullptr);
+    SetOverlayPanelMark(close, OverlayMark::Close);
+    DrawOverlayPanels(64, 64, 64, 64);
+    RemoveOverlayPanel(video);
+    RemoveOverlayPanel(close);
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(context.ReadPixels(rgba));
+    auto pixel = [&](int x, int y) { return &rgba[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4]; };
+    // The bar lies a twentieth of the side above the foot, two points high.
+    EXPECT_EQ(Colour(pixel(10, 59)), (std::vector<int>{235, 235, 235})) << "the played half";
+    EXPECT_EQ(Colour(pixel(50, 59)), (std::vector<int>{70, 70, 80})) << "the half to come";
+    EXPECT_EQ(Colour(pixel(10, 50)), ground) << "above the bar";
+    EXPECT_EQ(Colour(pixel(52, 12)), (std::vector<int>{235, 235, 235})) << "the cross's middle";
+    EXPECT_EQ(Colour(pixel(52, 7)), (std::vector<int>{48, 48, 56})) << "between the cross's arms";
+}
+
+TEST(OverlayPanels, APictureTooLargeOrOnNoPanelIsRefusedAndAnEmptyOneTakesItAway)
+{
+    const uint32_t panel = ShowOverlayPanel(Rect(0, 0, 10, 10), nullptr, nullptr);
+    const std::vector<uint8_t> pixel = Solid(1, 1, 1, 2, 3);
+    OverlayPanelLook look;
+    // The too large picture is refused before any of its pixels is read.
+    EXPECT_FALSE(SetOverlayPanelPicture(panel, pixel.data(), 5000, 5000));
+    EXPECT_FALSE(SetOverlayPanelPicture(panel, pixel.data(), 1, 4097));
+    EXPECT_FALSE(SetOverlayPanelPicture(panel + 1000, pixel.data(), 1, 1));
+    ASSERT_TRUE(GetOverlayPanelLook(panel, look));
+    EXPECT_EQ(look.m_pictureWidth, 0);
+    EXPECT_TRUE(SetOverlayPanelPicture(panel, pixel.data(), 1, 1));
+    ASSERT_TRUE(GetOverlayPanelLook(panel, look));
+    EXPECT_EQ(look.m_pictureWidth, 1);
+    EXPECT_TRUE(SetOverlayPanelPicture(panel, nullptr, 0, 0));
+    ASSERT_TRUE(GetOverlayPanelLook(panel, look));
+    EXPECT_EQ(look.m_pictureWidth, 0);
+    SetOverlayPanelProgress(panel, 7.0f);
+    ASSERT_TRUE(GetOverlayPanelLook(panel, look));
+    EXPECT_EQ(look.m_progress, 1.0f);
+    RemoveOverlayPanel(panel);
+    EXPECT_FALSE(GetOverlayPanelLook(panel, look));
 }

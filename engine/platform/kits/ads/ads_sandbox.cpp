@@ -6,6 +6,7 @@
 #include "engine/platform/kits/sandbox/sandbox_folders.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/platform_log.h"
+#include "engine/platform/ui_image_helper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -233,6 +234,12 @@ std::string HouseFilePath(const std::string& path)
     if (application == nullptr)
         return std::string();
     return application->GetBundlePath() + "/" + path.substr(6);
+}
+
+std::unique_ptr<PlinthImage> LoadHousePicture(const std::string& path)
+{
+    const std::string file = HouseFilePath(path);
+    return file.empty() ? nullptr : PlinthImage::LoadFromFile(file);
 }
 
 bool FillsRequest(uint64_t n, double fill)

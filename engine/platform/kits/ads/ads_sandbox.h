@@ -11,8 +11,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class PlinthImage;
 
 namespace Plinth
 {
@@ -79,6 +82,8 @@ std::string HouseFilePath(const std::string& path);
 // The folder house paths are found in: the running application's bundle unless set; tests set a
 // temporary one, and an empty text goes back.
 void SetHouseBundleFolder(const std::string& folder);
+// The house picture the path names, decoded; null when it is refused or cannot be read.
+std::unique_ptr<PlinthImage> LoadHousePicture(const std::string& path);
 
 // Whether the n-th request (from 1) of a kind fills at that share: the fills spread evenly, so
 // a share of one half fills every second request.

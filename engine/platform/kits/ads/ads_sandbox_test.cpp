@@ -5,11 +5,15 @@
 #include "engine/platform/kits/ads/native_ad_request.h"
 #include "engine/platform/kits/ads/rewarded_video_client.h"
 #include "engine/platform/kits/sandbox/sandbox_answers.h"
+#include "engine/platform/linux/gl_test_context.h"
 #include "engine/platform/linux/overlay_panels.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -471,6 +475,161 @@ TEST(RewardedVideoClientTest, AVideoPlaysItsLengthOrEndsEarlyAndAnotherIsCachedA
                                                          "close", "dismiss-interstitial"}));
     for (const std::string& line : AdsSandboxScope::LogLines())
         EXPECT_EQ(line.find("secret-signature"), std::string::npos) << line;
+}
+
+Linux::OverlayPanelLook LookOf(uint32_t panel)
+{
+    Linux::OverlayPanelLook look;
+    EXPECT_TRUE(Linux::GetOverlayPanelLook(panel, look)) << panel;
+    return look;
+}
+
+// A full-screen ad's panel shows the house picture it names, a play mark when there is none to
+// read, and a close mark above; a video's bar runs from the start of its play to its end.
+TEST(ModalOverlayTest, FullScreenAdsShowTheirPictureAndAVideoItsProgress)
+{
+    AdsSandboxScope scope;
+    HouseAd pictured = AdsSandboxScope::Ad("pictured", AdKind::Interstitial);
+    pictured.image = scope.WritePicture("full.png", 30, 20, 10, 20, 30);
+    HouseAd unreadable = AdsSandboxScope::Ad("unreadable", AdKind::Interstitial);
+    unreadable.image = "house:ads/missing.png";
+    HouseAd video = AdsSandboxScope::Ad("Default", AdKind::Video);
+    video.image = pictured.image;
+    AdsSandbox::Get().SetHouseAds({pictured, unreadable, video});
+
+    const struct
+    {
+        const char* unit;
+        Linux::OverlayMark mark;
+        int pictureWidth;
+    } cases[] = {{"pictured", Linux::OverlayMark::None, 30}, {"unreadable", Linux::OverlayMark::Play, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.unit);
+        InterstitialController* controller = InterstitialController::InterstitialAdControllerForAdUnitId(c.unit);
+        controller->LoadAd();
+        AdsSandboxScope::Pump(3);
+        controller->ShowFromRootViewController();
+        ASSERT_TRUE(controller->IsShown());
+        const Linux::OverlayPanelLook panel = LookOf(controller->GetOverlay().GetPanel());
+        EXPECT_EQ(panel.m_mark, c.mark);
+        EXPECT_EQ(panel.m_pictureWidth, c.pictureWidth);
+        EXPECT_LT(panel.m_progress, 0.0f) << "no bar on an interstitial";
+        EXPECT_EQ(LookOf(controller->GetOverlay().GetCloseMark()).m_mark, Linux::OverlayMark::Close);
+        controller->Close();
+    }
+
+    // Five frames of play: the bar's share at each frame the video is up, then it is gone.
+    RewardedVideoClient::StartWithAppId("sandbox", "", nullptr);
+    AdsSandboxScope::Pump(3);
+    ASSERT_TRUE(RewardedVideoClient::HasRewardedVideo("Default"));
+    RewardedVideoClient::ShowRewardedVideo("Default");
+    const uint32_t panel = RewardedVideoClient::GetShownOverlay().GetPanel();
+    EXPECT_EQ(LookOf(panel).m_pictureWidth, 30);
+    std::vector<float> shares{LookOf(panel).m_progress};
+    while (RewardedVideoClient::IsShowingVideo() && shares.size() < 10)
+    {
+        AdsSandboxScope::Pump();
+        if (RewardedVideoClient::IsShowingVideo())
+            shares.push_back(LookOf(panel).m_progress);
+    }
+    EXPECT_EQ(shares, (std::vector<float>{0.0f, 0.2f, 0.4f, 0.6f, 0.8f}));
+    EXPECT_FALSE(Linux::IsOverlayPanelShown(panel));
+}
+
+// The content's own full-screen house ad, drawn through the panels at each display size: its
+// picture's call to action in the middle of its foot, the close mark in the top right corner and
+// a video's bar growing over its play. PLINTH_AD_PICTURES, when set, names a folder the frames are
+// written to for a look.
+TEST(FullScreenAdPictures, TheHouseAdIsDrawnWithItsCloseMarkAndAVideoItsBarAtEveryLayout)
+{
+    const std::filesystem::path bundle = PLINTH_CONTENT_DIR;
+    if (!std::filesystem::exists(bundle / "ads" / "interstitial.png"))
+        GTEST_SKIP() << "no content built at " << bundle;
+    const char* written = std::getenv("PLINTH_AD_PICTURES");
+    const std::vector<int> gold{201, 162, 39};
+    const std::vector<int> track{70, 70, 80};
+    const std::vector<int> played{235, 235, 235};
+    const std::vector<int> closeGround{48, 48, 56};
+    const struct
+    {
+        int width, height;
+    } layouts[] = {{480, 320}, {568, 320}, {1024, 768}};
+    for (const auto& layout : layouts)
+    {
+        const std::string name = std::to_string(layout.width) + "x" + std::to_string(layout.height);
+        SCOPED_TRACE(name);
+        AdsSandboxScope scope(static_cast<float>(layout.width), static_cast<float>(layout.height));
+        SetHouseBundleFolder(bundle.string());
+        AdsAnswers answers = scope.Answers();
+        answers.videoFrames = 10;
+        scope.SetAnswers(answers);
+        Linux::HeadlessGLContext context(layout.width, layout.height);
+        if (!context.IsValid())
+            GTEST_SKIP() << context.GetError();
+        std::vector<uint8_t> rgba;
+        auto draw = [&](const char* what) {
+            glBindFramebuffer(GL_FRAMEBUFFER, context.GetFrameBuffer());
+            glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            Linux::DrawOverlayPanels(layout.width, layout.height, static_cast<float>(layout.width),
+                                     static_cast<float>(layout.height));
+            ASSERT_TRUE(context.ReadPixels(rgba));
+            if (written != nullptr)
+            {
+                const std::string path = std::string(written) + "/" + what + "_" + name + ".png";
+                EXPECT_TRUE(Linux::WritePngRGBA(path, rgba.data(), layout.width, layout.height, nullptr)) << path;
+            }
+        };
+        // Points of the view, one pixel each here.
+        auto colour = [&](float x, float y) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(layout.width) + static_cast<size_t>(x)) * 4;
+            return std::vector<int>{rgba[at], rgba[at + 1], rgba[at + 2]};
+        };
+        // The picture (480 x 320) fills the height of these landscape views; its button's middle
+        // stands 26 of its units above its foot, its edge 6 units below it.
+        const float scale = std::min(static_cast<float>(layout.width) / 480.0f, static_cast<float>(layout.height) / 320.0f);
+        const float middleX = static_cast<float>(layout.width) / 2.0f;
+        const float footY = (static_cast<float>(layout.height) + 320.0f * scale) / 2.0f;
+
+        RewardedVideoClient::StartWithAppId("sandbox", "", nullptr);
+        RewardedVideoClient::CacheInterstitial(RewardedVideoClient::c_defaultLocation);
+        AdsSandboxScope::Pump(3);
+        RewardedVideoClient::ShowInterstitial(RewardedVideoClient::c_defaultLocation);
+        ASSERT_TRUE(RewardedVideoClient::IsShowingInterstitial());
+        draw("interstitial");
+        EXPECT_EQ(colour(middleX - 40.0f * scale, footY - 26.0f * scale), gold) << "the call to action";
+        EXPECT_EQ(colour(static_cast<float>(layout.width) - 2.0f, 2.0f), closeGround) << "the close mark";
+        RewardedVideoClient::CloseShown();
+
+        ASSERT_TRUE(RewardedVideoClient::HasRewardedVideo(RewardedVideoClient::c_defaultLocation));
+        RewardedVideoClient::ShowRewardedVideo(RewardedVideoClient::c_defaultLocation);
+        // The bar runs a twentieth of the short side in from the sides and the foot.
+        const float margin = static_cast<float>(std::min(layout.width, layout.height)) * 0.05f;
+        const float barY = static_cast<float>(layout.height) - margin - 1.0f;
+        const float barWidth = static_cast<float>(layout.width) - 2.0f * margin;
+        const struct
+        {
+            const char* what;
+            int frames;
+            float playedAt, toComeAt;
+        } moments[] = {{"video_start", 0, -1.0f, 0.02f}, {"video_middle", 5, 0.45f, 0.55f}, {"video_end", 4, 0.85f, 0.95f}};
+        for (const auto& moment : moments)
+        {
+            SCOPED_TRACE(moment.what);
+            AdsSandboxScope::Pump(moment.frames);
+            ASSERT_TRUE(RewardedVideoClient::IsShowingVideo());
+            draw(moment.what);
+            if (moment.playedAt >= 0.0f)
+            {
+                EXPECT_EQ(colour(margin + barWidth * moment.playedAt, barY), played);
+            }
+            EXPECT_EQ(colour(margin + barWidth * moment.toComeAt, barY), track);
+        }
+        AdsSandboxScope::Pump();
+        EXPECT_FALSE(RewardedVideoClient::IsShowingVideo()) << "ten frames played";
+        Linux::ReleaseOverlayPanels(true);
+    }
 }
 } // namespace
 } // namespace Plinth

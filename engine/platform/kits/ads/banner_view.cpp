@@ -61,8 +61,7 @@ void BannerView::LoadAd()
                 m_delegate->AdViewDidFailToLoadAd(*this);
             return;
         }
-        const std::string file = HouseFilePath(ad->image);
-        std::unique_ptr<PlinthImage> picture = file.empty() ? nullptr : PlinthImage::LoadFromFile(file);
+        std::unique_ptr<PlinthImage> picture = LoadHousePicture(ad->image);
         if (picture == nullptr)
         {
             PlatformLog(("Sandbox ads: the banner picture " + ad->image + " cannot be read").c_str());

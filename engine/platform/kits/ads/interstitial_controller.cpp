@@ -3,6 +3,7 @@
 #include "engine/platform/kits/ads/ads_sandbox.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
 #include "engine/platform/platform_log.h"
+#include "engine/platform/ui_image_helper.h"
 #include "engine/platform/web_helpers.h"
 
 #include <map>
@@ -76,6 +77,7 @@ void InterstitialController::LoadAd()
     m_html.clear();
     m_link.clear();
     m_customEvent.reset();
+    m_picture.reset();
     m_ticket = sandbox.Request(AdKind::Interstitial, m_adUnitId, [this](const HouseAd* ad) {
         m_ticket = 0;
         if (ad == nullptr)
@@ -108,6 +110,7 @@ void InterstitialController::LoadAd()
         }
         m_html = HouseAdHtml(*ad);
         m_link = ad->link;
+        m_picture = LoadHousePicture(ad->image);
         m_ready = true;
         if (m_delegate != nullptr)
             m_delegate->InterstitialDidLoadAd(*this);
@@ -126,7 +129,7 @@ void InterstitialController::ShowFromRootViewController()
         m_customEvent->ShowInterstitialFromRootViewController();
         return;
     }
-    if (!m_overlay.Show([this] { FollowLink(); }, [this] { Close(); }))
+    if (!m_overlay.Show([this] { FollowLink(); }, [this] { Close(); }, m_picture.get()))
         return;
     m_ready = false;
     m_shown = true;

@@ -78,6 +78,8 @@ public:
     void Close();
     // The custom event serving the current load; null when the ad is the client's own.
     InterstitialCustomEvent* GetCustomEvent() const { return m_customEvent.get(); }
+    // What the shown ad stands as on screen.
+    const ModalOverlay& GetOverlay() const { return m_overlay; }
 
 private:
     explicit InterstitialController(const std::string& adUnitId);
@@ -98,6 +100,8 @@ private:
     std::string m_html;
     std::string m_link;
     std::unique_ptr<InterstitialCustomEvent> m_customEvent;
+    // Read with the ad, so its show reads no file; null when the ad names none that can be read.
+    std::unique_ptr<PlinthImage> m_picture;
     ModalOverlay m_overlay;
 };
 } // namespace Ads

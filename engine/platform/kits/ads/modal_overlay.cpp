@@ -2,8 +2,10 @@
 
 #include "engine/platform/kits/views/view.h"
 #include "engine/platform/linux/overlay_panels.h"
+#include "engine/platform/ui_image_helper.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace Plinth
 {
@@ -16,7 +18,7 @@ namespace
 constexpr float c_closeMarkSide = 44.0f;
 }
 
-bool ModalOverlay::Show(std::function<void()> followed, std::function<void()> closed)
+bool ModalOverlay::Show(std::function<void()> followed, std::function<void()> closed, const PlinthImage* picture)
 {
     Hide();
     RootViewController* root = RootViewController::Get();
@@ -30,7 +32,20 @@ bool ModalOverlay::Show(std::function<void()> followed, std::function<void()> cl
     m_panel = Linux::ShowOverlayPanel(Linux::OverlayRect{0.0f, 0.0f, frame.width, frame.height}, &PanelClicked, this);
     const float side = std::min({c_closeMarkSide, frame.width, frame.height});
     m_closeMark = Linux::ShowOverlayPanel(Linux::OverlayRect{frame.width - side, 0.0f, side, side}, &CloseClicked, this);
+    Linux::SetOverlayPanelMark(m_closeMark, Linux::OverlayMark::Close);
+    int width = 0;
+    int height = 0;
+    uint8_t* pixels = picture != nullptr ? UIImageHelper::convertUIImageToBitmapRGBA8(picture, &width, &height) : nullptr;
+    if (pixels != nullptr && Linux::SetOverlayPanelPicture(m_panel, pixels, width, height))
+        Linux::SetOverlayPanelMark(m_panel, Linux::OverlayMark::None);
+    std::free(pixels);
     return true;
+}
+
+void ModalOverlay::SetProgress(float share)
+{
+    if (m_panel != 0)
+        Linux::SetOverlayPanelProgress(m_panel, share);
 }
 
 void ModalOverlay::Hide()

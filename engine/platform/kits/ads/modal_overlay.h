@@ -1,11 +1,13 @@
 #pragma once
 
-// What a full-screen ad stands as: a panel over the whole root view, and a close mark in its top
-// right corner above it. A click on the panel follows the ad, one on the mark closes it.
-// Main thread only.
+// What a full-screen ad stands as: a panel over the whole root view showing the ad's picture, and
+// a close mark in its top right corner above it; a video's panel shows how far it has played. A
+// click on the panel follows the ad, one on the mark closes it. Main thread only.
 
 #include <cstdint>
 #include <functional>
+
+class PlinthImage;
 
 namespace Plinth
 {
@@ -21,8 +23,10 @@ public:
     ModalOverlay& operator=(const ModalOverlay&) = delete;
     ~ModalOverlay() { Hide(); }
 
-    // False when there is no root view to stand over.
-    bool Show(std::function<void()> followed, std::function<void()> closed);
+    // False when there is no root view to stand over. Without a picture the panel shows a play mark.
+    bool Show(std::function<void()> followed, std::function<void()> closed, const PlinthImage* picture = nullptr);
+    // The share of a video played, 0 to 1, as a bar along the panel's foot; negative: no bar.
+    void SetProgress(float share);
     void Hide();
     bool IsShown() const { return m_panel != 0; }
     uint32_t GetPanel() const { return m_panel; }

@@ -3,6 +3,7 @@
 #include "engine/core/timing.h"
 #include "engine/platform/kits/ads/ads_sandbox.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
+#include "engine/platform/ui_image_helper.h"
 #include "engine/platform/web_helpers.h"
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct ClientState
     bool showingInterstitial = false;
     std::string shownLocation;
     std::string shownLink;
+    uint64_t videoStartFrame = 0;
     uint64_t videoEndFrame = 0;
     ModalOverlay overlay;
     uint64_t generation = 0;
@@ -80,11 +82,14 @@ void WatchVideo(uint64_t generation)
     ClientState& state = State();
     if (generation != state.generation || !state.showingVideo)
         return;
-    if (Timing::GetCurrentFrameCount() >= state.videoEndFrame)
+    const uint64_t now = Timing::GetCurrentFrameCount();
+    if (now >= state.videoEndFrame)
     {
         RewardedVideoClient::FinishVideo();
         return;
     }
+    const uint64_t length = state.videoEndFrame - state.videoStartFrame;
+    state.overlay.SetProgress(static_cast<float>(now - state.videoStartFrame) / static_cast<float>(length));
     MainQueue::Get().Post([generation] { WatchVideo(generation); });
 }
 
@@ -137,12 +142,13 @@ void Show(bool video, const std::string& location)
     const HouseAd* ad = AdsSandbox::Get().FindHouseAd(location, video ? AdKind::Video : AdKind::Interstitial);
     state.shownLink = ad != nullptr ? ad->link : std::string();
     state.shownLocation = location;
+    const std::unique_ptr<PlinthImage> picture = ad != nullptr ? LoadHousePicture(ad->image) : nullptr;
     const bool shown = state.overlay.Show(
         [video] {
             if (!video)
                 RewardedVideoClient::ClickInterstitial();
         },
-        [] { RewardedVideoClient::CloseShown(); });
+        [] { RewardedVideoClient::CloseShown(); }, picture.get());
     if (!shown)
     {
         if (delegate != nullptr)
@@ -168,7 +174,9 @@ void Show(bool video, const std::string& location)
         });
     else if (video)
     {
-        state.videoEndFrame = Timing::GetCurrentFrameCount() + static_cast<uint64_t>(sandbox.GetAnswers().videoFrames);
+        state.videoStartFrame = Timing::GetCurrentFrameCount();
+        state.videoEndFrame = state.videoStartFrame + static_cast<uint64_t>(sandbox.GetAnswers().videoFrames);
+        state.overlay.SetProgress(0.0f);
         MainQueue::Get().Post([generation] { WatchVideo(generation); });
     }
 }
@@ -280,6 +288,11 @@ void RewardedVideoClient::ClickInterstitial()
         Web::OpenUrl(state.shownLink.c_str());
 }
 
+const ModalOverlay& RewardedVideoClient::GetShownOverlay()
+{
+    return State().overlay;
+}
+
 void RewardedVideoClient::Reset()
 {
     ClientState& state = State();
@@ -295,6 +308,7 @@ void RewardedVideoClient::Reset()
     state.showingInterstitial = false;
     state.shownLocation.clear();
     state.shownLink.clear();
+    state.videoStartFrame = 0;
     state.videoEndFrame = 0;
     ++state.generation;
 }

@@ -60,6 +60,8 @@ public:
     static void FinishVideo();
     static void CloseShown();
     static void ClickInterstitial();
+    // What the shown video or interstitial stands as on screen.
+    static const ModalOverlay& GetShownOverlay();
     // Forgets the start, the delegate and what is cached or shown. For tests.
     static void Reset();
 };

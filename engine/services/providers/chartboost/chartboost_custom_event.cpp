@@ -78,6 +78,10 @@ void Provider_ChartboostInterstitialCustomEvent::RequestInterstitialWithCustomEv
     const std::map<std::string, std::string>&)
 {
     using Kits::Ads::RewardedVideoClient;
+    // The client ignores a cache asked before its start, so the load would never report.
+    m_waitingForStart = !RewardedVideoClient::IsStarted();
+    if (m_waitingForStart)
+        return;
     if (!RewardedVideoClient::HasInterstitial(RewardedVideoClient::c_defaultLocation))
     {
         RewardedVideoClient::CacheInterstitial(RewardedVideoClient::c_defaultLocation);
@@ -86,6 +90,13 @@ void Provider_ChartboostInterstitialCustomEvent::RequestInterstitialWithCustomEv
     SetChartboostCustomId();
     if (GetDelegate() != nullptr)
         GetDelegate()->InterstitialCustomEventDidLoadAd(*this);
+}
+
+void Provider_ChartboostInterstitialCustomEvent::ResumeWaitingRequest()
+{
+    Provider_ChartboostInterstitialCustomEvent* current = Current();
+    if (current != nullptr && current->m_waitingForStart)
+        current->RequestInterstitialWithCustomEventInfo({});
 }
 
 void Provider_ChartboostInterstitialCustomEvent::ShowInterstitialFromRootViewController()

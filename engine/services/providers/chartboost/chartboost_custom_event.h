@@ -23,7 +23,11 @@ public:
 
     static std::unique_ptr<Kits::Ads::InterstitialCustomEvent> Create();
     static Provider_ChartboostInterstitialCustomEvent* GetCurrent();
+    // The client has started: the current instance's request that waited for it goes on, once.
+    static void ResumeWaitingRequest();
+    bool IsWaitingForStart() const { return m_waitingForStart; }
 
+    // Asked before the client has started, the request waits for the start (ResumeWaitingRequest).
     void RequestInterstitialWithCustomEventInfo(const std::map<std::string, std::string>& info) override;
     void ShowInterstitialFromRootViewController() override;
 
@@ -36,6 +40,7 @@ public:
 private:
     bool m_impressionTracked = false;
     bool m_clickTracked = false;
+    bool m_waitingForStart = false;
 };
 
 // SHA-256 of the device's advertiser id (the empty text when it has none) in lower-case hex.

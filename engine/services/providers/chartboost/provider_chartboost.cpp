@@ -353,10 +353,8 @@ void Provider_ChartboostBackend::InitialiseBackend(RewardedAdvertisingService_Ch
     m_service = service;
     if (m_delegate == nullptr && service != nullptr)
     {
-        // The custom event's class is there from the client's start.
-        Kits::Ads::InterstitialCustomEvent::RegisterClass(Provider_ChartboostInterstitialCustomEvent::c_className,
-                                                          &Provider_ChartboostInterstitialCustomEvent::Create);
         m_delegate = std::make_unique<Provider_ChartboostDelegate>(service->GetAppId(), service->GetAppSignature());
+        Provider_ChartboostInterstitialCustomEvent::ResumeWaitingRequest();
     }
     UpdateRemoteSettings();
 }
@@ -451,6 +449,10 @@ bool Provider_Chartboost::Initialise()
         return false;
     m_backend->AddService<IRewardedAdvertisingService>(m_service.get());
     m_added = true;
+    // The class is there from the provider's start, not the client's, which comes many updates
+    // later: a full-screen load asked meanwhile finds it and waits for the client.
+    Kits::Ads::InterstitialCustomEvent::RegisterClass(Provider_ChartboostInterstitialCustomEvent::c_className,
+                                                      &Provider_ChartboostInterstitialCustomEvent::Create);
     m_service->SetInitialised(true);
     return true;
 }

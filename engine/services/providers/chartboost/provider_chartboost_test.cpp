@@ -52,7 +52,8 @@ protected:
 
 public:
     void Given(bool given, RewardData data) { gifts.push_back(std::to_string(given) + " " + data.m_rewardName + " " + data.m_rewardAmount); }
-    void Note(AdSpace* space) { notes.push_back(std::to_string(space->GetRewardState())); }
+    void NoteEarned(AdSpace* space) { notes.push_back("earned " + std::to_string(space->GetRewardState())); }
+    void NoteDismissed(AdSpace* space) { notes.push_back("dismissed " + std::to_string(space->GetRewardState())); }
 
 protected:
     AdsSandboxScope m_ads;
@@ -145,8 +146,10 @@ TEST_F(ChartboostTest, AWatchedVideoGivesTheRewardAndAClosedInterstitialDoesNot)
                                    AdsSandboxScope::Ad("Default", AdKind::Interstitial)});
     service->SetRewardGivenCallback(Delegate2<void, bool, RewardData>(static_cast<ChartboostTest*>(this), &ChartboostTest::Given));
     const AsciiString video("REWARDED_VIDEO");
-    for (AdEvent event : {AD_EVENT_REWARD_EARNED, AD_EVENT_DISMISSED})
-        service->RegisterAdEventCallback(video, event, AdEventCallback(static_cast<ChartboostTest*>(this), &ChartboostTest::Note));
+    service->RegisterAdEventCallback(video, AD_EVENT_REWARD_EARNED,
+                                     AdEventCallback(static_cast<ChartboostTest*>(this), &ChartboostTest::NoteEarned));
+    service->RegisterAdEventCallback(video, AD_EVENT_DISMISSED,
+                                     AdEventCallback(static_cast<ChartboostTest*>(this), &ChartboostTest::NoteDismissed));
     service->Update();
     AdsSandboxScope::Pump(3);
     RewardData data;
@@ -156,7 +159,7 @@ TEST_F(ChartboostTest, AWatchedVideoGivesTheRewardAndAClosedInterstitialDoesNot)
     RewardedVideoClient::FinishVideo();
     EXPECT_EQ(gifts, std::vector<std::string>{"1 coins 25"});
     // Event 10 with the reward earned, then the dismissal.
-    EXPECT_EQ(notes, (std::vector<std::string>{"4", "4"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"earned 4", "dismissed 4"}));
 
     RewardedVideoClient::CacheInterstitial(RewardedVideoClient::c_defaultLocation);
     AdsSandboxScope::Pump(3);
@@ -221,6 +224,59 @@ TEST_F(ChartboostTest, TheCustomEventLoadsTracksOnceAndStaysCurrentWhenAnOlderOn
     }
     EXPECT_EQ(impressions, 1);
     EXPECT_EQ(clicks, 1);
+}
+class RecordingControllerDelegate : public Kits::Ads::InterstitialControllerDelegate
+{
+public:
+    void InterstitialDidLoadAd(Kits::Ads::InterstitialController&) override { events.push_back("loaded"); }
+    void InterstitialDidFailToLoadAd(Kits::Ads::InterstitialController&) override { events.push_back("failed"); }
+    std::vector<std::string> events;
+};
+
+TEST_F(ChartboostTest, AFullScreenLoadAskedBeforeTheClientStartsIsAnsweredOnceAfterIt)
+{
+    // The updates the service has had when the load is asked, and those it has before the
+    // client's start (delayToStart 3).
+    struct Case
+    {
+        int updatesBeforeLoad;
+        bool startedAtLoad;
+    };
+    for (const Case& c : {Case{0, false}, Case{2, false}, Case{3, true}})
+    {
+        SCOPED_TRACE(c.updatesBeforeLoad);
+        Manager().Reset();
+        Provider_ChartboostBackend::GetInstance().Clear();
+        RewardedVideoClient::Reset();
+        Kits::Ads::InterstitialController::RemoveAllForTests();
+        RewardedAdvertisingService_Chartboost* service =
+            StartChartboost(Config("<delayToStart value=\"3\"/>", "<reward name=\"coins\"/>"));
+        ASSERT_NE(service, nullptr);
+        Kits::Ads::HouseAd served = AdsSandboxScope::Ad("house-interstitial", AdKind::Interstitial);
+        served.customEvent = Provider_ChartboostInterstitialCustomEvent::c_className;
+        AdsSandbox::Get().SetHouseAds({served, AdsSandboxScope::Ad("Default", AdKind::Interstitial)});
+        for (int update = 0; update < c.updatesBeforeLoad; ++update)
+            service->Update();
+        ASSERT_EQ(RewardedVideoClient::IsStarted(), c.startedAtLoad);
+
+        RecordingControllerDelegate delegate;
+        Kits::Ads::InterstitialController* controller =
+            Kits::Ads::InterstitialController::InterstitialAdControllerForAdUnitId("house-interstitial");
+        controller->SetDelegate(&delegate);
+        controller->LoadAd();
+        AdsSandboxScope::Pump(3);
+        if (!c.startedAtLoad)
+        {
+            EXPECT_TRUE(delegate.events.empty()) << "the load waits for the client";
+            ASSERT_NE(controller->GetCustomEvent(), nullptr) << "the class is found before the client starts";
+        }
+        for (int update = c.updatesBeforeLoad; update < 6; ++update)
+            service->Update();
+        AdsSandboxScope::Pump(6);
+        EXPECT_EQ(delegate.events, std::vector<std::string>{"loaded"});
+        EXPECT_TRUE(controller->GetReady());
+        controller->SetDelegate(nullptr);
+    }
 }
 } // namespace
 } // namespace Plinth

@@ -248,6 +248,12 @@ TEST_F(MoPubBannerTest, TexturesAreKeyedByTheSpaceIdAndAHiddenBannerKeepsItsPict
         service->Update();
     EXPECT_EQ(unit->m_textureBuffer.data(), before);
     EXPECT_FALSE(unit->m_textureReadyToUpload);
+    // The upload keeps the size it gave the texture, so the next one at that size refills its
+    // pixels rather than making the texture again.
+    const MoPubAdTexture* entry = MoPubImpl::Get().FindTexture(AsciiString("house-banner"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_width, 320);
+    EXPECT_EQ(entry->m_height, 50);
 }
 } // namespace
 } // namespace Plinth

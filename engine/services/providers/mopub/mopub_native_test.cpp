@@ -1,4 +1,5 @@
 #include "engine/platform/kits/ads/interstitial_controller.h"
+#include "engine/platform/kits/store/store_product_view.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "engine/services/native_ad.h"
 #include "engine/services/providers/mopub/mopub_delegate.h"
@@ -45,10 +46,20 @@ TEST(MoPubLinksTest, TheFirstCompleteLinkOnALineIsFound)
     for (const Case& c : cases)
     {
         std::string url;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(MoPubLinks::GetURLFromHTMLContent(c.html, url), c.url != nullptr) << c.html;
+        const std::string logged = testing::internal::GetCapturedStderr();
         if (c.url != nullptr)
         {
             EXPECT_EQ(url, c.url) << c.html;
+        }
+        // A page without a link says so, once, in the words the logs are searched for.
+        const std::string line = "Error getting url from html content: no match found for regex - ";
+        const size_t at = logged.find(line);
+        EXPECT_EQ(at != std::string::npos, c.url == nullptr) << c.html << ": " << logged;
+        if (at != std::string::npos)
+        {
+            EXPECT_EQ(logged.find(line, at + 1), std::string::npos) << logged;
         }
     }
     // Past the scanned size nothing is looked at.
@@ -93,6 +104,9 @@ TEST(MoPubLinksTest, StoreIdsAreTheDigitsAfterIdAndQueriesSplitAtAmpersands)
 
 class MoPubNativeTest : public Testing::MoPubTest
 {
+public:
+    void Clicked(AdSpace*) { notes.push_back("clicked"); }
+
 protected:
     void SetUp() override
     {
@@ -251,6 +265,39 @@ TEST_F(MoPubNativeTest, TwoInterstitialLinksReportOneClickAndAmpersandEntitiesSt
     AdsSandboxScope::Pump(3);
     const auto& params = MoPubImpl::Get().GetDelegate().GetInterstitialURLParams();
     EXPECT_EQ(params.count("amp;provider"), 1u);
+}
+TEST_F(MoPubNativeTest, AStoreLinkOpensTheProductPageAndAnyOtherTheURL)
+{
+    struct Case
+    {
+        const char* link;
+        bool page;
+    };
+    for (const Case& c : {Case{"https://www.corvane.example/grave-runner/id123456789", true},
+                          Case{"https://www.corvane.example/grave-runner/", false}})
+    {
+        SCOPED_TRACE(c.link);
+        std::vector<std::string> clicks;
+        HouseAd ad = AdsSandboxScope::Ad("house-native", AdKind::Native, c.link);
+        AdsSandbox::Get().SetHouseAds({ad});
+        m_service->LoadAd(m_alias);
+        Settle();
+        notes.clear();
+        m_service->RegisterAdEventCallback(m_alias, AD_EVENT_CLICKED, AdEventCallback(static_cast<MoPubNativeTest*>(this), &MoPubNativeTest::Clicked));
+        const int pages = Kits::StoreProductView::GetPresentedCount();
+        const size_t opened = m_ads.OpenedUrls(0).size();
+        m_service->OpenNativeAdURL(m_alias);
+        AdsSandboxScope::Pump(2);
+        m_service->RemoveAdEventCallback(m_alias, AD_EVENT_CLICKED, AdEventCallback(static_cast<MoPubNativeTest*>(this), &MoPubNativeTest::Clicked));
+        EXPECT_EQ(Kits::StoreProductView::GetPresentedCount() - pages, c.page ? 1 : 0);
+        EXPECT_EQ(notes, c.page ? std::vector<std::string>{"clicked"} : std::vector<std::string>{});
+        const std::vector<std::string> urls = m_ads.OpenedUrls(opened + (c.page ? 0 : 1));
+        EXPECT_EQ(urls.size(), opened + (c.page ? 0 : 1));
+        if (!c.page && !urls.empty())
+        {
+            EXPECT_EQ(urls.back(), c.link);
+        }
+    }
 }
 } // namespace
 } // namespace Plinth
