@@ -6,6 +6,7 @@
 // in the temporary folder for a look.
 
 #include "tests/run_program.h"
+#include "tests/screen_trace.h"
 #include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -90,31 +90,6 @@ void Done(const Road& road, bool failed)
         fs::remove_all(road.folder);
 }
 
-// The game frames of the trace's lines "FRAME KIND NAME" of that kind and name.
-std::vector<int> TraceFrames(const std::string& trace, const std::string& kind, const std::string& name)
-{
-    std::vector<int> frames;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);)
-    {
-        std::istringstream words(line);
-        int frame = 0;
-        std::string k;
-        std::string n;
-        if (words >> frame >> k >> n && k == kind && n == name)
-            frames.push_back(frame);
-    }
-    return frames;
-}
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
-
 // A new player's classic run, fallen and collected; back at the menu the sticker, showing the gift,
 // is tapped; its video plays for half a second, and the gift's screen opens. Three taps open the
 // box, a fourth closes it.
@@ -138,8 +113,8 @@ TEST(AdsRoad, TheStickersGiftIsWatchedGrantedAndOpenedInThreeTaps)
     EXPECT_NE(road.analytics.find(R"("subtype1":"GIFT","subtype2":"presented")"), std::string::npos) << road.analytics;
 
     // The video shows and is watched to its end; the gift's screen opens after it.
-    EXPECT_EQ(Count(road.adsLog, "video Default show"), 1u) << road.adsLog;
-    EXPECT_EQ(Count(road.adsLog, "video Default complete"), 1u) << road.adsLog;
+    EXPECT_EQ(Occurrences(road.adsLog, "video Default show"), 1u) << road.adsLog;
+    EXPECT_EQ(Occurrences(road.adsLog, "video Default complete"), 1u) << road.adsLog;
     const std::vector<int> shown = TraceFrames(road.trace, "show", "RewardedAdGift");
     ASSERT_EQ(shown.size(), 1u) << road.trace;
     EXPECT_GE(shown[0], pressed[0] + 30);
@@ -150,7 +125,7 @@ TEST(AdsRoad, TheStickersGiftIsWatchedGrantedAndOpenedInThreeTaps)
     EXPECT_GE(removed[0], 1200);
 
     // The gift was reported watched, once.
-    EXPECT_EQ(Count(road.analytics, R"("subtype1":"GIFT","subtype2":"watched")"), 1u) << road.analytics;
+    EXPECT_EQ(Occurrences(road.analytics, R"("subtype1":"GIFT","subtype2":"watched")"), 1u) << road.analytics;
 
     // The placement's state: 24 bytes, the magic, and one show counted.
     const std::string state = ReadText(road.folder / "documents" / "advertising" / "placement" / "GIFT.state");
