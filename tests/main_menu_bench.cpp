@@ -194,7 +194,7 @@ struct FrameStats
 // `lessons` false leaves the first start's lessons out, which would take the taps; `shown`, when
 // given, is the screen the taps must have brought up.
 void MeasureSteadyFrames(benchmark::State& state, const std::string& taps, int steadyFrom, bool lessons = true,
-                         const std::string& shown = std::string())
+                         const std::string& shown = std::string(), const std::string& answers = std::string())
 {
     std::vector<double> all;
     int allocatingFrames = 0;
@@ -212,6 +212,13 @@ void MeasureSteadyFrames(benchmark::State& state, const std::string& taps, int s
                                               (folder / "documents").string(), "--caches", (folder / "caches").string()};
         if (!lessons)
             arguments.push_back("--no-menu-lessons");
+        // The platform's sandbox answers of the run; without them no ad fills (tests/run_program.h).
+        if (!answers.empty())
+        {
+            std::ofstream(folder / "answers.json") << answers;
+            arguments.push_back("--platform-sandbox");
+            arguments.push_back((folder / "answers.json").string());
+        }
         const int status = RunProgram(arguments, nullptr, output.c_str());
         std::vector<FrameStats> steady;
         bool menuReached = false;
@@ -292,4 +299,16 @@ void BM_MenuSteadyFrameWithTheStoreOpen(benchmark::State& state)
                         storeTap + c_settleFrames, false, "Store");
 }
 BENCHMARK(BM_MenuSteadyFrameWithTheStoreOpen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The menu with the ads on, back from a run: the house banner shown, the gift's video ready and the
+// sticker turned to the gift. The title, the classic badge, PLAY, and COLLECT once the hero has
+// fallen (the menu is back by 902).
+void BM_MenuSteadyFrameWithTheBannerAndTheGift(benchmark::State& state)
+{
+    constexpr int collectTap = 900;
+    MeasureSteadyFrames(state,
+                        Tap(c_titleTap, "0.3125 0.5") + Tap(c_titleTap + 70, "0.7917 0.4688") +
+                            Tap(c_titleTap + 120, "0.5 0.7344") + Tap(collectTap, "0.5 0.8438"),
+                        collectTap + 100, false, "MainMenu", R"({"ads": {"delay": 0}})");
+}
+BENCHMARK(BM_MenuSteadyFrameWithTheBannerAndTheGift)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

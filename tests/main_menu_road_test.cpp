@@ -25,6 +25,31 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// The frames of the program's statistics from `from` on that allocated on the game's thread, as
+// " frame:allocations"; `counted` is how many frames from `from` on the statistics gave.
+std::string AllocatingFrames(const std::string& log, int from, int& counted)
+{
+    counted = 0;
+    std::string allocating;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        unsigned long long frame = 0;
+        double update = 0.0;
+        double draw = 0.0;
+        unsigned long long all = 0;
+        unsigned long long own = 0;
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu", &frame,
+                        &update, &draw, &all, &own) != 5 ||
+            frame < static_cast<unsigned long long>(from))
+            continue;
+        ++counted;
+        if (own != 0)
+            allocating += " " + std::to_string(frame) + ":" + std::to_string(own);
+    }
+    return allocating;
+}
+
 // The host frames the timeline's taps land on; the splash has ended by frame 180.
 constexpr int c_titleTap = 250;
 constexpr int c_settingsTap = 300;
@@ -215,25 +240,67 @@ TEST(MainMenuRoad, TheMenusSteadyFramesAllocateNothingOnTheGamesThread)
     EXPECT_EQ(log.find(shown, at + 1), std::string::npos);
 
     int counted = 0;
-    std::string allocating;
-    std::istringstream lines(log);
+    EXPECT_EQ(AllocatingFrames(log, firstSteady, counted), "")
+        << "menu frames that allocated on the game's thread (host frame:allocations)";
+    EXPECT_EQ(counted, frames - firstSteady);
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
+
+// With the ads on, back from a run: the house banner shown, the gift's video ready and the sticker
+// turned to the gift, its box hopping. Those frames allocate nothing on the game's thread either.
+TEST(MainMenuRoad, WithTheAdsOnTheMenusFramesAfterARunAllocateNothing)
+{
+    const WorkspaceLayout layout{"480x320", 480, 320};
+    // The title, the classic-run badge, PLAY, and COLLECT once the hero has fallen; the menu is back
+    // by 902 and its screens have slid in by the first steady frame.
+    constexpr int collectTap = 900;
+    constexpr int firstSteady = collectTap + 100;
+    constexpr int frames = firstSteady + 900;
+    const fs::path folder = fs::temp_directory_path() / ("grave_runner_road_ads_steady_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        std::ofstream timeline(folder / "timeline.txt");
+        const auto tap = [&timeline](int frame, const std::string& at)
+        { timeline << frame << " touch down 0 " << at << "\n" << frame + 2 << " touch up 0\n"; };
+        tap(c_titleTap, layout.At(150, 160));
+        tap(320, layout.At(380, 150));
+        tap(370, layout.At(240, 235));
+        tap(collectTap, layout.At(240, 270));
+        std::ofstream(folder / "answers.json") << R"({"ads": {"delay": 0}})";
+    }
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--stats",
+                                                "--frames", std::to_string(frames), "--frame-interval", "0.016666",
+                                                "--timeline", (folder / "timeline.txt").string(),
+                                                "--platform-sandbox", (folder / "answers.json").string(),
+                                                "--screen-trace", (folder / "trace.txt").string(),
+                                                "--documents", (folder / "documents").string(),
+                                                "--caches", (folder / "caches").string()};
+    const fs::path output = folder / "output.txt";
+    ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str()), 0);
+    const std::string log = ReadText(output);
+
+    EXPECT_NE(ReadText(folder / "caches" / "sandbox" / "ads.log").find("banner house-banner fill"), std::string::npos);
+    // The box hops on the sticker only while the gift is offered; it hops in the steady frames.
+    const std::string trace = ReadText(folder / "trace.txt");
+    EXPECT_NE(trace.find("state 1\n"), std::string::npos) << "no run was played";
+    int hops = 0;
+    std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);)
     {
-        unsigned long long frame = 0;
-        double update = 0.0;
-        double draw = 0.0;
-        unsigned long long all = 0;
-        unsigned long long own = 0;
-        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu", &frame,
-                        &update, &draw, &all, &own) != 5 ||
-            frame < static_cast<unsigned long long>(firstSteady))
-            continue;
-        ++counted;
-        if (own != 0)
-            allocating += " " + std::to_string(frame) + ":" + std::to_string(own);
+        int frame = 0;
+        char name[64] = {};
+        if (std::sscanf(line.c_str(), "%d trigger %63s", &frame, name) == 2 && frame >= firstSteady &&
+            std::string(name) == "GiftBounce")
+            ++hops;
     }
+    EXPECT_GE(hops, 3) << trace;
+
+    int counted = 0;
+    EXPECT_EQ(AllocatingFrames(log, firstSteady, counted), "")
+        << "menu frames that allocated on the game's thread (host frame:allocations)";
     EXPECT_EQ(counted, frames - firstSteady);
-    EXPECT_EQ(allocating, "") << "menu frames that allocated on the game's thread (host frame:allocations)";
     if (!HasFailure())
         fs::remove_all(folder);
 }

@@ -3,6 +3,7 @@
 // no ads filling, the tap reaches nothing and nothing is reported.
 
 #include "tests/run_program.h"
+#include "tests/screen_trace.h"
 #include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,6 @@ struct Outcome
     std::string analytics;
     std::string opened;
 };
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
 
 Outcome Play(const WorkspaceLayout& layout, const std::string& answers, const std::string& tag, bool lessons = false)
 {
@@ -90,8 +83,8 @@ TEST(MenuBanner, TheHouseBannerTakesATapAndReportsOneClickAtEveryLayout)
         const Outcome outcome = Play(layout, R"({"ads": {}})", "fill");
         ASSERT_EQ(outcome.status, 0);
         EXPECT_NE(outcome.adsLog.find("banner house-banner fill"), std::string::npos) << outcome.adsLog;
-        EXPECT_EQ(Count(outcome.adsLog, "banner house-banner click"), 1u) << outcome.adsLog;
-        EXPECT_EQ(Count(outcome.analytics, "\"type\":\"thirdPartyCommClick\""), 1u) << outcome.analytics;
+        EXPECT_EQ(Occurrences(outcome.adsLog, "banner house-banner click"), 1u) << outcome.adsLog;
+        EXPECT_EQ(Occurrences(outcome.analytics, "\"type\":\"thirdPartyCommClick\""), 1u) << outcome.analytics;
         EXPECT_NE(outcome.analytics.find("\"subtype2\":\"interstitial\""), std::string::npos) << outcome.analytics;
         EXPECT_EQ(outcome.opened.rfind("https://www.corvane.example/grave-runner/", 0), 0u) << outcome.opened;
     }

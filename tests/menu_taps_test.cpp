@@ -6,6 +6,7 @@
 // it reaches them.
 
 #include "tests/run_program.h"
+#include "tests/screen_trace.h"
 #include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +23,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-// The game frames of the trace's lines "FRAME KIND NAME".
-std::vector<int> Frames(const std::string& trace, const std::string& kind, const std::string& name)
-{
-    std::vector<int> frames;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);)
-    {
-        std::istringstream words(line);
-        int frame = 0;
-        std::string k;
-        std::string n;
-        if (words >> frame >> k >> n && k == kind && n == name)
-            frames.push_back(frame);
-    }
-    return frames;
-}
 
 // Host frames of the taps; the splash has ended by 180, the menu's lesson is up by 290.
 constexpr int c_titleTap = 250;
@@ -113,26 +97,26 @@ TEST(MenuTaps, TheHerosTapsMoveHisLessonOnAndTheHighlightsLeadIntoTheRun)
         ASSERT_FALSE(trace.empty());
         // Each tap on the barrier asks the lesson on (the trace's frames are the game's, one
         // behind the host's); the second ends it and the pop-up goes.
-        const std::vector<int> advanced = Frames(trace, "trigger", "AdvanceRufusPopup");
+        const std::vector<int> advanced = TraceFrames(trace, "trigger", "AdvanceRufusPopup");
         ASSERT_EQ(advanced.size(), 4u) << trace;
         EXPECT_EQ(advanced[0], c_heroTaps[0] - 1);
         EXPECT_EQ(advanced[1], c_heroTaps[1] - 1);
-        const std::vector<int> dismissed = Frames(trace, "trigger", "OnRufusPopupDismissed");
+        const std::vector<int> dismissed = TraceFrames(trace, "trigger", "OnRufusPopupDismissed");
         ASSERT_GE(dismissed.size(), 1u) << trace;
         EXPECT_GT(dismissed[0], advanced[1]);
         // With the greeting over, the first event's page takes the tap and opens the play screen,
         // the only one opened.
-        const std::vector<int> play = Frames(trace, "show", "PlayScreen");
+        const std::vector<int> play = TraceFrames(trace, "show", "PlayScreen");
         ASSERT_EQ(play.size(), 1u) << trace;
         EXPECT_GT(play[0], c_eventTap);
         EXPECT_LE(play[0], c_eventTap + 2);
         // There the hint's tap leads to PLAY, lit, whose press starts the run and ends the
         // highlight, so the run's own lesson shows and takes the next tap.
         EXPECT_EQ(advanced[2], c_playHintTap - 1);
-        const std::vector<int> pressed = Frames(trace, "trigger", "PlayPressed");
+        const std::vector<int> pressed = TraceFrames(trace, "trigger", "PlayPressed");
         ASSERT_EQ(pressed.size(), 1u) << trace;
         EXPECT_EQ(pressed[0], c_playTap - 1);
-        EXPECT_EQ(Frames(trace, "show", "InGame").size(), 1u) << trace;
+        EXPECT_EQ(TraceFrames(trace, "show", "InGame").size(), 1u) << trace;
         EXPECT_EQ(advanced[3], c_runTap - 1);
     }
 }
@@ -141,7 +125,7 @@ TEST(MenuTaps, WithoutTheLessonsATapOnTheEventPageOpensItsPlayScreen)
 {
     const std::string trace = Play(c_displayLayouts[0], false, "plain");
     ASSERT_FALSE(trace.empty());
-    const std::vector<int> play = Frames(trace, "show", "PlayScreen");
+    const std::vector<int> play = TraceFrames(trace, "show", "PlayScreen");
     ASSERT_EQ(play.size(), 1u) << trace;
     EXPECT_GT(play[0], c_eventTap);
     EXPECT_LE(play[0], c_eventTap + 2);
@@ -181,12 +165,12 @@ TEST(MenuTaps, ThePopUpsBackdropHoldsTapsFromTheMenuBeneath)
                                   nullptr, (folder / "output.txt").string().c_str());
     ASSERT_EQ(status, 0) << ReadText(folder / "output.txt");
     const std::string trace = ReadText(folder / "trace.txt");
-    const std::vector<int> settings = Frames(trace, "show", "SettingsScreen");
+    const std::vector<int> settings = TraceFrames(trace, "show", "SettingsScreen");
     ASSERT_EQ(settings.size(), 1u) << trace;
     EXPECT_LT(settings[0], c_heldTaps[0]);
-    EXPECT_EQ(Frames(trace, "show", "PlayScreen").size(), 0u) << trace;
-    EXPECT_EQ(Frames(trace, "show", "RufusScreen").size(), 0u) << trace;
-    const std::vector<int> boards = Frames(trace, "show", "Leaderboards");
+    EXPECT_EQ(TraceFrames(trace, "show", "PlayScreen").size(), 0u) << trace;
+    EXPECT_EQ(TraceFrames(trace, "show", "RufusScreen").size(), 0u) << trace;
+    const std::vector<int> boards = TraceFrames(trace, "show", "Leaderboards");
     ASSERT_EQ(boards.size(), 1u) << trace;
     EXPECT_GT(boards[0], c_boardsTap - 2);
     fs::remove_all(folder);

@@ -1133,20 +1133,32 @@ TEST_F(MainMenuNativeAd, EnterShowsAPreparedReadyAdUnlessSomethingComesFirst)
         bool ready;
         bool tieIn;
         bool powerUpPrompt;
+        // The run left was an event run whose best went from 50 to this (goals 100, 200, 1000).
+        int eventBest;
         bool shown;
     };
     const Case cases[] = {
-        {"prepared and ready", 0, true, false, false, true},
-        {"not ready", 0, false, false, false, false},
-        {"not prepared", 5, true, false, false, false},
-        {"the tie-in's announcement", 0, true, true, false, false},
-        {"a power-up prompt", 0, true, false, true, false},
+        {"prepared and ready", 0, true, false, false, 0, true},
+        {"not ready", 0, false, false, false, 0, false},
+        {"not prepared", 5, true, false, false, 0, false},
+        {"the tie-in's announcement", 0, true, true, false, 0, false},
+        {"a power-up prompt", 0, true, false, true, 0, false},
+        {"an event run that crossed no medal", 0, true, false, false, 90, true},
+        {"an event run that crossed bronze", 0, true, false, false, 100, false},
+        {"an event run that crossed gold", 0, true, false, false, 1500, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         log.ready = c.ready;
+        EconomyTest::TestLadder::Event event;
+        event.best = 50;
+        ladder.Start(event, 9);
+        // The run's start takes the event's best as the progress before it.
         VisitAndPlay(c.gameCount);
+        game.SetEventRun(c.eventBest != 0);
+        if (c.eventBest != 0)
+            ladder.Ladder().Events()[0].bestScore = c.eventBest;
         GameSetAttr("WraithwardenPack1Available", c.tieIn ? 1 : 0);
         menu->RunLeft(false, c.powerUpPrompt ? 1 : 0);
         menu->SetImmediatePlay(true);

@@ -255,5 +255,46 @@ TEST_F(MoPubBannerTest, TexturesAreKeyedByTheSpaceIdAndAHiddenBannerKeepsItsPict
     EXPECT_EQ(entry->m_width, 320);
     EXPECT_EQ(entry->m_height, 50);
 }
+
+// The refresh uploads only a picture the texture does not show yet: the menu's steady frames hold a
+// banner that never changes, and each upload makes the texture again, which allocates.
+TEST_F(MoPubBannerTest, TheRefreshUploadsOnlyAPictureTheTextureDoesNotShow)
+{
+    MoPubAdvertisingService* service = StartBanner();
+    ASSERT_NE(service, nullptr);
+    const AsciiString& alias = m_alias;
+    service->ShowBannerAd(alias, 284, 300, true, 1.0f);
+    SmartPtr<Texture> shown = service->GetAdAsTexture(alias);
+    if (shown == nullptr)
+        GTEST_SKIP() << "no texture can be made here";
+    CustomAdUnit* unit = MoPubImpl::Get().GetDelegate().FindBanner(AsciiString("house-banner"));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->m_textureBuffer.size(), 320u * 50u * 4u);
+    const std::vector<uint8_t> uploaded = unit->m_textureBuffer;
+    struct Case
+    {
+        const char* what;
+        bool differs;
+        bool uploads;
+    };
+    const Case cases[] = {{"the same picture", false, false},
+                          {"a picture the texture does not show", true, true},
+                          {"the same picture again", false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // What the texture was last given, changed as if the banner had drawn something else then.
+        if (c.differs)
+            unit->m_textureBuffer[1] = static_cast<uint8_t>(unit->m_textureBuffer[1] ^ 0xff);
+        for (int update = 0; update < MoPubImpl::c_refreshEvery; ++update)
+            service->Update();
+        EXPECT_EQ(unit->m_textureReadyToUpload, c.uploads);
+        EXPECT_EQ(unit->m_textureBuffer, uploaded) << "the buffer holds the banner as it stands";
+        // The upload, when one is due.
+        for (int update = 0; update < MoPubImpl::c_refreshEvery; ++update)
+            service->Update();
+        EXPECT_FALSE(unit->m_textureReadyToUpload);
+    }
+}
 } // namespace
 } // namespace Plinth

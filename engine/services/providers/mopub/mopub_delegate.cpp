@@ -284,10 +284,10 @@ void MoPubDelegate::UpdateTexture(const AsciiString& name)
         unit->m_textureReadyToUpload = false;
         return;
     }
-    SnapshotBanner(*unit);
+    SnapshotBanner(*unit, name);
 }
 
-void MoPubDelegate::SnapshotBanner(CustomAdUnit& unit)
+void MoPubDelegate::SnapshotBanner(CustomAdUnit& unit, const AsciiString& name)
 {
     // Drawn as the view stands unscaled and opaque: its own size, not its size on screen.
     BannerView& view = *unit.m_view;
@@ -301,12 +301,22 @@ void MoPubDelegate::SnapshotBanner(CustomAdUnit& unit)
         return;
     }
     const size_t bytes = static_cast<size_t>(width) * height * 4u;
-    if (unit.m_textureBuffer.size() != bytes)
-        unit.m_textureBuffer.assign(bytes, 0);
-    uint8_t* out = unit.m_textureBuffer.data();
+    if (unit.m_snapshotBuffer.size() != bytes)
+        unit.m_snapshotBuffer.assign(bytes, 0);
+    uint8_t* out = unit.m_snapshotBuffer.data();
     for (uint32_t row = 0; row < height; ++row)
         for (uint32_t column = 0; column < width; ++column, out += 4)
             view.Sample(static_cast<float>(column) + 0.5f, static_cast<float>(row) + 0.5f, out);
+    const MoPubAdTexture* entry = MoPubImpl::Get().FindTexture(name);
+    if (entry != nullptr && entry->m_source.GetPtr() == unit.m_uploadedTo && unit.m_textureWidth == width &&
+        unit.m_textureHeight == height && unit.m_textureBuffer == unit.m_snapshotBuffer)
+    {
+        unit.m_textureReadyToUpload = false;
+        return;
+    }
+    if (unit.m_textureBuffer.size() != bytes)
+        unit.m_textureBuffer.assign(bytes, 0);
+    std::copy(unit.m_snapshotBuffer.begin(), unit.m_snapshotBuffer.end(), unit.m_textureBuffer.begin());
     unit.m_textureWidth = width;
     unit.m_textureHeight = height;
 }
@@ -329,6 +339,7 @@ void MoPubDelegate::UploadTexture(CustomAdUnit& unit, const AsciiString& name)
         entry->m_width = static_cast<int32_t>(unit.m_textureWidth);
         entry->m_height = static_cast<int32_t>(unit.m_textureHeight);
     }
+    unit.m_uploadedTo = entry->m_source.GetPtr();
 }
 
 void MoPubDelegate::AdViewDidLoadAd(BannerView& view)

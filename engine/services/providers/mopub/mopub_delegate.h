@@ -51,6 +51,10 @@ struct CustomAdUnit
     uint32_t m_textureHeight = 0;
     // Kept from snapshot to snapshot while the size holds, so the refresh allocates nothing.
     std::vector<uint8_t> m_textureBuffer;
+    // A refresh draws the banner here first and uploads only a picture that differs from the one
+    // last uploaded to this source: an upload has the texture made again, which allocates.
+    std::vector<uint8_t> m_snapshotBuffer;
+    const void* m_uploadedTo = nullptr;
     std::map<std::string, std::string> m_trackingParameters;
 };
 
@@ -128,7 +132,7 @@ private:
     bool ShouldStartLoad(const std::string& url) override;
 
     bool PlaceBanner(CustomAdUnit& unit, float x, float y, bool centred, int32_t width, int32_t height);
-    void SnapshotBanner(CustomAdUnit& unit);
+    void SnapshotBanner(CustomAdUnit& unit, const AsciiString& name);
     void UploadTexture(CustomAdUnit& unit, const AsciiString& name);
     CustomAdUnit* UnitOf(const Kits::Ads::BannerView& view);
 

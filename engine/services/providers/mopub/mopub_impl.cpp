@@ -113,6 +113,9 @@ MoPubAdTexture* MoPubImpl::FindTexture(const AsciiString& name)
 
 void MoPubImpl::RemoveTexture(const AsciiString& name)
 {
+    // A source made later may come at the same address: it has been given nothing yet.
+    if (CustomAdUnit* unit = m_delegate != nullptr ? m_delegate->FindBanner(name) : nullptr)
+        unit->m_uploadedTo = nullptr;
     m_textures.erase(name);
 }
 
