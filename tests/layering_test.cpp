@@ -36,6 +36,7 @@ const std::vector<const char*> c_engineBelowShell = {
     "engine/platform/kits/notifications",
     "engine/platform/kits/social",
     "engine/platform/kits/gamekit",
+    "engine/platform/kits/signin",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -72,6 +73,8 @@ const std::vector<Library>& Graph()
         {"engine/platform/kits/social",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/platform/kits/gamekit",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/signin",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
