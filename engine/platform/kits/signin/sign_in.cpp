@@ -127,6 +127,7 @@ void Client::Authenticate()
 {
     m_signingIn = true;
     m_state = NewState();
+    m_lastUrl.clear();
     std::string scopes;
     for (const std::string& scope : m_settings.scopes)
         scopes += (scopes.empty() ? "" : " ") + scope;
@@ -147,6 +148,8 @@ void Client::SignOut()
 
 bool Client::HandleURL(const char* url, const char* /*sourceApplication*/)
 {
+    if (url != nullptr)
+        m_lastUrl = url;
     CallbackUrl callback;
     if (!ReadCallbackUrl(url, RedirectUri(), callback))
         return false;

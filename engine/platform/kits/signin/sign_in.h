@@ -91,6 +91,8 @@ public:
     // during its own sign-in and only with the state it sent; the outcome reaches the finished
     // handler on a later pump.
     bool HandleURL(const char* url, const char* sourceApplication);
+    // The last URL handed to HandleURL during the current sign-in, taken or not; empty before one.
+    const std::string& LastHandledUrl() const { return m_lastUrl; }
     // The player's id after a successful sign-in; empty otherwise.
     const std::string& UserId() const { return m_userId; }
 
@@ -119,6 +121,7 @@ private:
     bool m_signingIn = false;
     std::string m_state;
     std::string m_userId;
+    std::string m_lastUrl;
     bool m_installLinkRead = false;
 };
 } // namespace SignIn

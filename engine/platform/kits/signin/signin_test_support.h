@@ -39,6 +39,9 @@ public:
     SignInSandboxScope(const SignInSandboxScope&) = delete;
     SignInSandboxScope& operator=(const SignInSandboxScope&) = delete;
 
+    // A new launch over the same key store: what the client held in memory is gone.
+    void Relaunch() { Start(); }
+
     void Answer(const Kits::SignIn::SignInAnswers& answers) { Kits::SignIn::SignInSandbox::Get().SetAnswers(answers); }
     void Outcome(const char* word)
     {
