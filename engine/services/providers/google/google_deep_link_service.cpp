@@ -2,6 +2,7 @@
 
 #include "engine/core/base64.h"
 #include "engine/platform/http_url.h"
+#include "engine/platform/platform_log.h"
 #include "engine/services/providers/google/google.h"
 #include "engine/services/providers/google/provider_google.h"
 #include "engine/services/service_configuration.h"
@@ -144,6 +145,14 @@ void GoogleDeepLinkService::ProcessDeepLinkData(const char* deepLinkId)
     if (options.m_parameters.empty())
         return;
     options.m_parameters[IDeepLinkServiceAggregate::ORIGINAL_SOURCE] = IDeepLinkServiceAggregate::SourceId::GOOGLE_REQUEST;
+    // The option names only: their values are whatever the link's author wrote.
+    std::string names;
+    for (const auto& option : options.m_parameters)
+        names += (names.empty() ? "" : ",") + option.first;
+    const size_t listeners = m_actionCallbacks.size() + (m_actionCallback.IsEmpty() ? 0 : 1);
+    PlatformLog(("Provider_Google: a deep link with " + names + " goes to " + std::to_string(listeners) +
+                 " deep-link callbacks")
+                    .c_str());
     if (!m_actionCallback.IsEmpty())
         m_actionCallback.Call(options);
     // A callback may add or remove callbacks: this deep link goes to the ones there now.
