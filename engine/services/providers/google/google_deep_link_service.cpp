@@ -43,14 +43,7 @@ bool GoogleDeepLinkService::Initialise()
     const TiXmlElement* provider =
         configuration != nullptr ? configuration->GetProviderConfig(Provider_Google::GetStaticProviderName()) : nullptr;
     const TiXmlElement* element = provider != nullptr ? provider->FirstChildElement("IDeepLinkService") : nullptr;
-    if (element == nullptr)
-        return true;
-    for (const TiXmlElement* item = element->FirstChildElement("whitelistItem"); item != nullptr;
-         item = item->NextSiblingElement("whitelistItem"))
-    {
-        if (const char* value = item->Attribute("value"))
-            m_whitelist.push_back(value);
-    }
+    AppendDeepLinkWhitelist(element, m_whitelist);
     return true;
 }
 
@@ -62,12 +55,12 @@ const AsciiString& GoogleDeepLinkService::GetProviderName() const
 
 void GoogleDeepLinkService::AddDeepLinkActionCallback(const ActionCallback& callback)
 {
-    m_actionCallbacks.push_back(callback);
+    m_callbacks.Add(callback);
 }
 
 void GoogleDeepLinkService::RemoveDeepLinkActionCallback(const ActionCallback& callback)
 {
-    RemoveFirst(m_actionCallbacks, callback);
+    m_callbacks.Remove(callback);
 }
 
 void GoogleDeepLinkService::AddDeepLinkArrayCallbackType(const Delegate<void(DeepLinkOptions**, unsigned int)>& callback)
@@ -149,18 +142,9 @@ void GoogleDeepLinkService::ProcessDeepLinkData(const char* deepLinkId)
     std::string names;
     for (const auto& option : options.m_parameters)
         names += (names.empty() ? "" : ",") + option.first;
-    const size_t listeners = m_actionCallbacks.size() + (m_actionCallback.IsEmpty() ? 0 : 1);
-    PlatformLog(("Provider_Google: a deep link with " + names + " goes to " + std::to_string(listeners) +
+    PlatformLog(("Provider_Google: a deep link with " + names + " goes to " + std::to_string(m_callbacks.Count()) +
                  " deep-link callbacks")
                     .c_str());
-    if (!m_actionCallback.IsEmpty())
-        m_actionCallback.Call(options);
-    // A callback may add or remove callbacks: this deep link goes to the ones there now.
-    const std::vector<ActionCallback> callbacks = m_actionCallbacks;
-    for (const ActionCallback& callback : callbacks)
-    {
-        if (!callback.IsEmpty())
-            callback.Call(options);
-    }
+    m_callbacks.Deliver(options);
 }
 } // namespace Plinth

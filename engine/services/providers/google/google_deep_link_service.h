@@ -8,6 +8,7 @@
 // Anyone who can post a link writes these options ("giveCurrency", "giveItem" among them): a
 // receiver takes them as hints and must never grant anything on a link's word alone.
 
+#include "engine/services/deep_link_callbacks.h"
 #include "engine/services/service_interfaces.h"
 
 #include <string>
@@ -28,7 +29,7 @@ public:
     bool Initialise() override;
     const AsciiString& GetProviderName() const override;
 
-    void SetDeepLinkActionCallback(const ActionCallback& callback) override { m_actionCallback = callback; }
+    void SetDeepLinkActionCallback(const ActionCallback& callback) override { m_callbacks.Set(callback); }
     void AddDeepLinkActionCallback(const ActionCallback& callback) override;
     void RemoveDeepLinkActionCallback(const ActionCallback& callback) override;
     void AddDeepLinkArrayCallbackType(const Delegate<void(DeepLinkOptions**, unsigned int)>& callback) override;
@@ -49,8 +50,7 @@ public:
 
 private:
     Google* m_google;
-    ActionCallback m_actionCallback;
-    std::vector<ActionCallback> m_actionCallbacks;
+    DeepLinkActionCallbacks m_callbacks;
     std::vector<Delegate<void(DeepLinkOptions**, unsigned int)>> m_arrayCallbacks;
     std::vector<Delegate<void(const char*)>> m_asynchronousCallbacks;
     std::vector<std::string> m_whitelist;
