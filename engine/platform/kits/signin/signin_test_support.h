@@ -9,6 +9,7 @@
 #include "engine/platform/key_store.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
 #include "engine/platform/kits/sandbox/sandbox_answers.h"
+#include "engine/platform/kits/sandbox/sandbox_test_support.h"
 #include "engine/platform/kits/signin/sign_in.h"
 #include "engine/platform/kits/signin/signin_sandbox.h"
 #include "engine/platform/linux/app_switch.h"
@@ -51,20 +52,10 @@ public:
     }
 
     // The consent dialog's button: 0 Cancel, 1 Allow. False when no dialog is up.
-    static bool Press(int button) { return Linux::DialogPresenter::Get().Answer(button); }
-    static void Pump(int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            Kits::PumpSandboxes();
-    }
+    static bool Press(int button) { return PressSandboxDialog(button); }
+    static void Pump(int times = 1) { PumpSandboxesTimes(times); }
     // The focus changes asked so far, oldest first: true for away.
-    static std::vector<bool> TakeSwitches()
-    {
-        std::vector<bool> taken;
-        for (bool away = false; Linux::TakeAppSwitch(away);)
-            taken.push_back(away);
-        return taken;
-    }
+    static std::vector<bool> TakeSwitches() { return TakeAppSwitches(); }
 
 private:
     static void Start()

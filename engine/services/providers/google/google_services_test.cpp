@@ -24,20 +24,6 @@ namespace Testing
 {
 namespace
 {
-struct Outcome
-{
-    int calls = 0;
-    AuthenticationResult result = AuthenticationResult_Cancelled;
-    std::string message;
-
-    void Heard(AuthenticationResult r, MergeResult, AuthenticationState, const char* text, SmartConstValue, const char*)
-    {
-        ++calls;
-        result = r;
-        message = text != nullptr ? text : "";
-    }
-};
-
 class GoogleSignInTest : public AerieServicesTest
 {
 protected:
@@ -61,26 +47,18 @@ protected:
     {
         m_scope.Outcome(outcome);
         m_service->AuthenticateUserHandle(
-            0, IAuthenticationService::AuthenticateCallback(&m_outcome, &Outcome::Heard),
+            0, IAuthenticationService::AuthenticateCallback(&m_outcome, &AuthenticationOutcome::Heard),
             IAuthenticationService::ConfirmCallback());
         ASSERT_TRUE(SignInSandboxScope::Press(1));
         for (bool away : SignInSandboxScope::TakeSwitches())
             (away ? AppEvents::GetInstance()->OnResignActive : AppEvents::GetInstance()->OnBecomeActive).Dispatch();
         ASSERT_TRUE(PumpUntil([&] { return m_outcome.calls > 0; }));
     }
-    std::vector<Json::Value> Calls(const char* service, const char* method) const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& entry : m_peer->Log())
-            if (entry["service"].asString() == service && entry["method"].asString() == method)
-                found.push_back(entry);
-        return found;
-    }
 
     SignInSandboxScope m_scope;
     Peers::SocialPeer m_people;
     IAuthenticationService* m_service = nullptr;
-    Outcome m_outcome;
+    AuthenticationOutcome m_outcome;
 };
 
 TEST_F(GoogleSignInTest, AnAllowedConsentLogsTheGuestInToTheGoogleAccountWithItsTokens)
