@@ -7,6 +7,7 @@
 #include "engine/services/providers/gamecenter/provider_gamecenter.h"
 #include "engine/services/providers/chartboost/provider_chartboost.h"
 #include "engine/services/providers/facebook/provider_facebook.h"
+#include "engine/services/providers/google/provider_google.h"
 #include "engine/services/providers/mopub/provider_mopub.h"
 #include "engine/services/providers/kontagent/provider_kontagent.h"
 #include "engine/services/providers/localnotify/provider_local_notify.h"
@@ -73,6 +74,8 @@ public:
         Plinth::ServiceProviders::RegisterProvider_AerieWebview();
         // The dashboard's Facebook sign-in, and the end screen's Facebook post.
         Plinth::ServiceProviders::RegisterProvider_Facebook();
+        // The dashboard's Google sign-in, and the deep links that come through Google.
+        Plinth::ServiceProviders::RegisterProvider_Google();
         // The end screen's Twitter button posts through it.
         Plinth::ServiceProviders::RegisterProvider_Twitter();
         // The menu's banner, interstitials and native ads.

@@ -64,11 +64,12 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
         }
     }
     // The services come up with the built-in provider, the program's online provider and its
-    // dashboard's, the Facebook, Twitter, advertising, ad-mediation, platform and game network
+    // dashboard's, the Facebook, Google, Twitter, advertising, ad-mediation, platform and game network
     // providers and the device's guest.
     for (const char* line : {"Services: provider Provider_Default started", "Services: provider Provider_Aerie started",
                              "Services: provider Provider_AerieWebview started",
                              "Services: provider Provider_Facebook started",
+                             "Services: provider Provider_Google started",
                              "Services: provider Provider_Twitter started", "Services: provider Provider_MoPub started",
                              "Services: provider Provider_Chartboost started",
                              "Services: provider Provider_AdMediation started",

@@ -174,6 +174,15 @@ TEST(DeviceProperties, InitMakesOneTableFromTheHost)
     DeviceProperties::m_instance = nullptr;
 }
 
+TEST(DeviceProperties, TheHostsFactsNameTheBuildsIdentifierAsThePackage)
+{
+    const DeviceMachineFacts facts = ReadHostMachineFacts();
+    EXPECT_EQ(facts.m_packageName, "net.graverunner.game");
+    EXPECT_STREQ(GetBuildBundleIdentifier(), "net.graverunner.game");
+    DeviceProperties_Linux table(facts);
+    EXPECT_EQ(Value(table, DeviceProperties::PACKAGE_NAME), "net.graverunner.game");
+}
+
 TEST(DeviceId, GeneratedIdentifiers)
 {
     const std::string a = DeviceId::GenerateDeviceId();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/platform/kits/sandbox/main_queue.h"
 #include "engine/services/service_manager.h"
@@ -25,6 +26,21 @@ namespace Plinth
 {
 namespace Testing
 {
+// What an authentication service's completion reported, and how often.
+struct AuthenticationOutcome
+{
+    int calls = 0;
+    AuthenticationResult result = AuthenticationResult_Cancelled;
+    std::string message;
+
+    void Heard(AuthenticationResult r, MergeResult, AuthenticationState, const char* text, SmartConstValue, const char*)
+    {
+        ++calls;
+        result = r;
+        message = text != nullptr ? text : "";
+    }
+};
+
 class AerieServicesTest : public ServicesTest
 {
 protected:
@@ -80,10 +96,16 @@ protected:
     }
     int CallsOf(const char* service, const char* method) const
     {
-        int count = 0;
+        return static_cast<int>(Calls(service, method).size());
+    }
+    // The peer's log entries of the method, oldest first.
+    std::vector<Json::Value> Calls(const char* service, const char* method) const
+    {
+        std::vector<Json::Value> found;
         for (const Json::Value& entry : m_peer->Log())
-            count += entry["service"].asString() == service && entry["method"].asString() == method ? 1 : 0;
-        return count;
+            if (entry["service"].asString() == service && entry["method"].asString() == method)
+                found.push_back(entry);
+        return found;
     }
 
     TempFolder m_peerFolder{"aerie-services-peer"};

@@ -8,6 +8,7 @@
 #include "engine/platform/key_store.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
 #include "engine/platform/kits/sandbox/sandbox_answers.h"
+#include "engine/platform/kits/sandbox/sandbox_test_support.h"
 #include "engine/platform/kits/social/graph.h"
 #include "engine/platform/kits/social/session.h"
 #include "engine/platform/kits/social/social_sandbox.h"
@@ -60,12 +61,8 @@ public:
     }
 
     // The sign-in dialog's button: 0 Cancel, 1 Log In. False when no dialog is up.
-    static bool Press(int button) { return Linux::DialogPresenter::Get().Answer(button); }
-    static void Pump(int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            Kits::PumpSandboxes();
-    }
+    static bool Press(int button) { return PressSandboxDialog(button); }
+    static void Pump(int times = 1) { PumpSandboxesTimes(times); }
     // Pumps at about a millisecond until done says so; bounded in time.
     template <typename Done>
     static bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(8000))
@@ -79,13 +76,7 @@ public:
         return done();
     }
     // The focus changes asked so far, oldest first: true for away.
-    static std::vector<bool> TakeSwitches()
-    {
-        std::vector<bool> taken;
-        for (bool away = false; Linux::TakeAppSwitch(away);)
-            taken.push_back(away);
-        return taken;
-    }
+    static std::vector<bool> TakeSwitches() { return TakeAppSwitches(); }
 
 private:
     void Start()

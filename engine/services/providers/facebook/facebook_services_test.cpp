@@ -37,20 +37,6 @@ private:
     AsciiString m_name{"Clock"};
 };
 
-struct Outcome
-{
-    int calls = 0;
-    AuthenticationResult result = AuthenticationResult_Cancelled;
-    std::string message;
-
-    void Heard(AuthenticationResult r, MergeResult, AuthenticationState, const char* text, SmartConstValue, const char*)
-    {
-        ++calls;
-        result = r;
-        message = text != nullptr ? text : "";
-    }
-};
-
 class FacebookSignInTest : public AerieServicesTest
 {
 protected:
@@ -96,26 +82,18 @@ protected:
     {
         m_scope.Login(answer);
         m_service->AuthenticateUserHandle(
-            0, IAuthenticationService::AuthenticateCallback(&m_outcome, &Outcome::Heard),
+            0, IAuthenticationService::AuthenticateCallback(&m_outcome, &AuthenticationOutcome::Heard),
             IAuthenticationService::ConfirmCallback());
         ASSERT_TRUE(SocialSandboxScope::Press(1));
         SocialSandboxScope::TakeSwitches();
         ASSERT_TRUE(PumpUntil([&] { return m_outcome.calls > 0; }));
-    }
-    std::vector<Json::Value> Calls(const char* service, const char* method) const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& entry : m_peer->Log())
-            if (entry["service"].asString() == service && entry["method"].asString() == method)
-                found.push_back(entry);
-        return found;
     }
 
     SocialSandboxScope m_scope;
     Peers::SocialPeer m_graph;
     Provider_Facebook* m_facebook = nullptr;
     IAuthenticationService* m_service = nullptr;
-    Outcome m_outcome;
+    AuthenticationOutcome m_outcome;
     TestClock m_clock;
     bool m_clockAdded = false;
 };

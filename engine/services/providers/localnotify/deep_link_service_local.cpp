@@ -41,12 +41,7 @@ bool DeepLinkService_Local::Initialise()
         if (key != nullptr && value != nullptr)
             m_keyMapping[ReadNotificationKey(key)] = value;
     }
-    for (const TiXmlElement* item = element->FirstChildElement("whitelistItem"); item != nullptr;
-         item = item->NextSiblingElement("whitelistItem"))
-    {
-        if (const char* value = item->Attribute("value"))
-            m_whitelist.push_back(value);
-    }
+    AppendDeepLinkWhitelist(element, m_whitelist);
     return true;
 }
 
@@ -58,19 +53,17 @@ const AsciiString& DeepLinkService_Local::GetProviderName() const
 
 void DeepLinkService_Local::SetDeepLinkActionCallback(const ActionCallback& callback)
 {
-    m_actionCallback = callback;
+    m_callbacks.Set(callback);
 }
 
 void DeepLinkService_Local::AddDeepLinkActionCallback(const ActionCallback& callback)
 {
-    m_actionCallbacks.push_back(callback);
+    m_callbacks.Add(callback);
 }
 
 void DeepLinkService_Local::RemoveDeepLinkActionCallback(const ActionCallback& callback)
 {
-    const auto found = std::find(m_actionCallbacks.begin(), m_actionCallbacks.end(), callback);
-    if (found != m_actionCallbacks.end())
-        m_actionCallbacks.erase(found);
+    m_callbacks.Remove(callback);
 }
 
 void DeepLinkService_Local::LocalReceivedCallback(const LocalNotificationData& data)
@@ -86,14 +79,6 @@ void DeepLinkService_Local::LocalReceivedCallback(const LocalNotificationData& d
     }
     options.m_parameters[IDeepLinkServiceAggregate::ORIGINAL_SOURCE] =
         IDeepLinkServiceAggregate::SourceId::LOCAL_NOTIFICATION;
-    if (!m_actionCallback.IsEmpty())
-        m_actionCallback.Call(options);
-    // A callback may add or remove callbacks: this delivery goes to the ones there now.
-    const std::vector<ActionCallback> callbacks = m_actionCallbacks;
-    for (const ActionCallback& callback : callbacks)
-    {
-        if (!callback.IsEmpty())
-            callback.Call(options);
-    }
+    m_callbacks.Deliver(options);
 }
 } // namespace Plinth

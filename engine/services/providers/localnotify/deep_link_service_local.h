@@ -9,6 +9,7 @@
 // The options hand on what the notification's file holds ("giveCurrency", "giveItem" among them);
 // the player can edit that file, so a receiver must never grant anything on a link's word alone.
 
+#include "engine/services/deep_link_callbacks.h"
 #include "engine/services/service_interfaces.h"
 
 #include <map>
@@ -37,8 +38,7 @@ public:
     const std::map<int, std::string>& GetKeyMapping() const { return m_keyMapping; }
 
 private:
-    ActionCallback m_actionCallback;
-    std::vector<ActionCallback> m_actionCallbacks;
+    DeepLinkActionCallbacks m_callbacks;
     std::vector<std::string> m_whitelist;
     std::map<int, std::string> m_keyMapping;
 };
