@@ -36,6 +36,7 @@ const std::vector<const char*> c_engineBelowShell = {
     "engine/platform/kits/notifications",
     "engine/platform/kits/social",
     "engine/platform/kits/gamekit",
+    "engine/platform/kits/signin",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -72,6 +73,8 @@ const std::vector<Library>& Graph()
         {"engine/platform/kits/social",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/platform/kits/gamekit",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/signin",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
@@ -169,6 +172,14 @@ const std::vector<Library>& Graph()
                                    "online/adapters/local", "online/adapters/aerie", "online/client",
                                    "online/client/json", "online/client/core", "online/client/crypto",
                                    "online/client/platform"})},
+        // So does the Google provider's.
+        {"engine/services/providers/google",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services", "online/adapters", "online/adapters/platform",
+                                   "online/adapters/local", "online/adapters/aerie", "online/client",
+                                   "online/client/json", "online/client/core", "online/client/crypto",
+                                   "online/client/platform"})},
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell"})},
@@ -213,6 +224,7 @@ const std::vector<Library>& Graph()
                                            "engine/services/providers/chartboost", "engine/services/providers/kontagent",
                                            "engine/services/providers/localnotify",
                                            "engine/services/providers/facebook",
+                                           "engine/services/providers/google",
                                            "engine/services/providers/gamecenter",
                                            "engine/shell", "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/adapters/aerie", "online/client/json", "online/client/core", "online/client/crypto"})},

@@ -7,6 +7,11 @@
 
 namespace Plinth
 {
+const char* GetBuildBundleIdentifier()
+{
+    return PLINTH_BUNDLE_IDENTIFIER;
+}
+
 DeviceMachineFacts ReadHostMachineFacts()
 {
     const Linux::MachineFacts machine = Linux::ReadMachineFacts();
@@ -18,7 +23,8 @@ DeviceMachineFacts ReadHostMachineFacts()
     facts.m_language = machine.m_language;
     facts.m_physicalMemoryBytes = machine.m_physicalMemoryBytes;
     facts.m_netAdapterAddresses = machine.m_ipv4Addresses;
-    // The program has no bundle identifier here; its version is the build's.
+    // The identifier and the version are the build's.
+    facts.m_packageName = GetBuildBundleIdentifier();
     const char* version = Linux::GetBundleVersion();
     if (version != nullptr)
     {

@@ -30,6 +30,8 @@ struct DeviceMachineFacts
 
 // Asks the host for the machine's facts.
 DeviceMachineFacts ReadHostMachineFacts();
+// The application's identifier the build names (PLINTH_BUNDLE_IDENTIFIER).
+const char* GetBuildBundleIdentifier();
 // The machine's facts, read once from the host and kept for the process.
 const DeviceMachineFacts& GetDeviceMachineFacts();
 // Replaces the kept facts (tests, or a host that learns them late).

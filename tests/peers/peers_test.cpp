@@ -201,6 +201,55 @@ TEST(SocialPeer, DialogsRedirectAsPlannedOrToTheirDefaultResults)
     EXPECT_EQ(Status(Get(peer.Port(), "GET", "/dialog/other")), 404);
 }
 
+TEST(SocialPeer, PeopleNamesTheBearersPersonOnlyAndFaultsAsPlanned)
+{
+    Peers::SocialPeer peer;
+    peer.AddPerson("g-1", "/* kept */ {\"displayName\": \"Ann\"}");
+    const std::string bearer = "Authorization: Bearer g-1\r\n";
+    std::string reply = Get(peer.Port(), "GET", "/plus/v1/people/me?fields=displayName", bearer);
+    EXPECT_EQ(Status(reply), 200);
+    EXPECT_EQ(Body(reply), "/* kept */ {\"displayName\": \"Ann\"}");
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/plus/v1/people/me", "Authorization: Bearer spent\r\n")), 401);
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/plus/v1/people/me?fields=displayName&access_token=g-1")), 400);
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/plus/v1/people/me?access_token=g-1", bearer)), 400);
+    // The graph's users and the people are told apart.
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/me", bearer)), 401);
+
+    peer.SetPeopleFault(Peers::SocialPeer::MeFault::Unauthorized);
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/plus/v1/people/me", bearer)), 401);
+    peer.SetPeopleFault(Peers::SocialPeer::MeFault::Cut);
+    reply = Get(peer.Port(), "GET", "/plus/v1/people/me", bearer);
+    EXPECT_EQ(HeaderValue(reply, "Content-Length"), "33");
+    EXPECT_LT(Body(reply).size(), 33u);
+    peer.SetPeopleFault(Peers::SocialPeer::MeFault::Reset);
+    EXPECT_EQ(Get(peer.Port(), "GET", "/plus/v1/people/me", bearer), "");
+    EXPECT_EQ(Peers::SocialPeer::PeopleBody("A \"B\""), R"({"displayName":"A \"B\""})");
+}
+
+TEST(SocialPeer, ConsentAndShareRedirectToTheRequestsOwnSchemeAsPlanned)
+{
+    Peers::SocialPeer peer;
+    const std::string consent =
+        "/o/oauth2/auth?response_type=code&client_id=c&redirect_uri=net.graverunner.game%3A%2Foauth2callback"
+        "&scope=s&state=a%2Bb";
+    std::string reply = Get(peer.Port(), "GET", consent);
+    EXPECT_EQ(Status(reply), 302);
+    EXPECT_EQ(HeaderValue(reply, "Location"), "net.graverunner.game:/oauth2callback?code=peer-code-1&state=a%2Bb");
+    peer.PlanConsent({false, ""});
+    EXPECT_EQ(HeaderValue(Get(peer.Port(), "GET", consent), "Location"),
+              "net.graverunner.game:/oauth2callback?error=access_denied&state=a%2Bb");
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/o/oauth2/auth?state=x")), 400);
+
+    reply = Get(peer.Port(), "GET", "/share?text=hi&bundle_id=net.graverunner.game&client_id=c");
+    EXPECT_EQ(Status(reply), 302);
+    EXPECT_EQ(HeaderValue(reply, "Location"), "net.graverunner.game://share?result=success");
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/share?text=hi")), 400);
+    peer.PlanDialog("share", {302, "//share?result=canceled", ""});
+    EXPECT_EQ(HeaderValue(Get(peer.Port(), "GET", "/share?bundle_id=x"), "Location"), "//share?result=canceled");
+    peer.PlanDialog("share", {500, "", "broken"});
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/share?bundle_id=x")), 500);
+}
+
 TEST(SocialPeerProgram, ServesOnItsPrintedPortAndLogsWithoutTheToken)
 {
     const std::filesystem::path log =

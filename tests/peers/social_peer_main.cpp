@@ -1,7 +1,7 @@
 // social-peer: the social network's loopback peer for manual runs and the program's tests.
-// social-peer --port N [--log FILE] [--user TOKEN,ID,NAME]...
+// social-peer --port N [--log FILE] [--user TOKEN,ID,NAME]... [--person TOKEN,DISPLAYNAME]...
 // Prints "listening 127.0.0.1:<port>" once it accepts and serves until SIGTERM or SIGINT. Without
-// --user it knows the sandbox's default user.
+// --user it knows the sandbox's default user, and without --person the sign-in sandbox's person.
 #include "tests/peers/social_peer.h"
 
 #include <csignal>
@@ -14,7 +14,7 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: social-peer --port N [--log FILE] [--user TOKEN,ID,NAME]...\n");
+    std::fprintf(stderr, "usage: social-peer --port N [--log FILE] [--user TOKEN,ID,NAME]... [--person TOKEN,DISPLAYNAME]...\n");
     return 2;
 }
 } // namespace
@@ -28,6 +28,7 @@ int main(int argc, char** argv)
         std::string token, id, name;
     };
     std::vector<User> users;
+    std::vector<User> people;
     for (int i = 1; i < argc; ++i)
     {
         const std::string word = argv[i];
@@ -52,6 +53,13 @@ int main(int argc, char** argv)
                 return Usage();
             users.push_back({value.substr(0, first), value.substr(first + 1, second - first - 1), value.substr(second + 1)});
         }
+        else if (word == "--person")
+        {
+            const size_t comma = value.find(',');
+            if (comma == std::string::npos || comma == 0)
+                return Usage();
+            people.push_back({value.substr(0, comma), "", value.substr(comma + 1)});
+        }
         else
             return Usage();
     }
@@ -59,6 +67,8 @@ int main(int argc, char** argv)
         return Usage();
     if (users.empty())
         users.push_back({"sandbox-token", "100001", "Sandbox Player"});
+    if (people.empty())
+        people.push_back({"sandbox-google-token", "", "Sandbox Player"});
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
@@ -72,6 +82,8 @@ int main(int argc, char** argv)
     }
     for (const User& user : users)
         peer.AddUser(user.token, user.id, user.name);
+    for (const User& person : people)
+        peer.AddPerson(person.token, Peers::SocialPeer::PeopleBody(person.name));
     peer.SetLog(log);
     std::printf("listening 127.0.0.1:%d\n", peer.Port());
     std::fflush(stdout);

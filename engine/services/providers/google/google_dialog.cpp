@@ -1,5 +1,6 @@
 #include "engine/services/providers/google/google_dialog.h"
 
+#include "engine/platform/device_properties.h"
 #include "engine/platform/http_url.h"
 #include "engine/platform/kits/sandbox/device.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
@@ -12,12 +13,6 @@ namespace Plinth
 {
 namespace
 {
-#ifdef PLINTH_BUNDLE_IDENTIFIER
-const char c_bundleIdentifier[] = PLINTH_BUNDLE_IDENTIFIER;
-#else
-const char c_bundleIdentifier[] = "net.graverunner.game";
-#endif
-
 // What a page's cancellation redirect holds after the scheme's colon.
 const char c_cancelledSpecifier[] = "//share?result=canceled";
 // The close image, from the content the bundle holds.
@@ -65,7 +60,7 @@ std::string PercentUnescape(const std::string& text)
 
 const char* GoogleBundleIdentifier()
 {
-    return c_bundleIdentifier;
+    return GetBuildBundleIdentifier();
 }
 
 GoogleDialog::GoogleDialog(const std::string& serverUrl, const Params& params, bool isViewInvisible,
@@ -354,8 +349,7 @@ bool GoogleDialog::ShouldStartLoad(Kits::WebView& view, const std::string& url)
 bool GoogleDialog::ShouldStartLoadOfType(Kits::WebView&, const std::string& url, Kits::NavigationType type)
 {
     const size_t colon = url.find(':');
-    if (colon != std::string::npos && url.compare(0, colon, c_bundleIdentifier) == 0 &&
-        colon == sizeof(c_bundleIdentifier) - 1)
+    if (colon != std::string::npos && url.compare(0, colon, GoogleBundleIdentifier()) == 0)
     {
         if (url.compare(colon + 1, std::string::npos, c_cancelledSpecifier) == 0)
             DialogDidCancel(url);

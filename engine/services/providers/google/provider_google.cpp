@@ -1,0 +1,89 @@
+#include "engine/services/providers/google/provider_google.h"
+
+#include "engine/platform/device_properties.h"
+#include "engine/platform/platform_log.h"
+#include "engine/services/provider_service_slot.h"
+#include "engine/services/providers/google/google.h"
+#include "engine/services/providers/google/google_deep_link_service.h"
+#include "engine/services/providers/google/google_services.h"
+#include "engine/services/service_configuration.h"
+#include "engine/services/service_manager.h"
+
+#include <tinyxml.h>
+
+namespace Plinth
+{
+namespace
+{
+class Builder : public IProviderBuilder
+{
+public:
+    IProvider* Create(ServiceManagerBackend* backend) override { return new Provider_Google(backend); }
+    const char* GetProviderName() override { return Provider_Google::GetStaticProviderName(); }
+};
+
+// The "value" of the provider's first element of that name; null without one.
+const char* ElementValue(const TiXmlElement* provider, const char* name)
+{
+    const TiXmlElement* element = provider->FirstChildElement(name);
+    return element != nullptr ? element->Attribute("value") : nullptr;
+}
+
+std::string BundleIdentifier()
+{
+    DeviceProperties* device = DeviceProperties::m_instance;
+    const char* name = device != nullptr ? device->GetProperty(DeviceProperties::PACKAGE_NAME) : nullptr;
+    return name != nullptr && name[0] != '\0' ? name : GetBuildBundleIdentifier();
+}
+} // namespace
+
+Provider_Google::Provider_Google(ServiceManagerBackend* backend) : m_backend(backend) {}
+
+Provider_Google::~Provider_Google()
+{
+    StopProviderService<IAuthenticationService>(m_backend, m_authentication);
+    StopProviderService<IDeepLinkService>(m_backend, m_deepLink);
+    m_google.reset();
+}
+
+bool Provider_Google::Initialise()
+{
+    ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
+    const TiXmlElement* provider =
+        configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;
+    if (provider == nullptr)
+        return false;
+    if (provider->FirstChildElement("googleClientId") == nullptr)
+        return false;
+    const char* clientId = ElementValue(provider, "googleClientId");
+    if (clientId == nullptr || clientId[0] == '\0')
+    {
+        PlatformLog("Provider_Google: \"googleClientId\" has no value; Google stays out");
+        return false;
+    }
+    GoogleEndpoints endpoints;
+    if (const char* api = ElementValue(provider, "apiBaseUrl"))
+        endpoints.apiBaseUrl = api;
+    if (const char* accounts = ElementValue(provider, "accountsBaseUrl"))
+        endpoints.accountsBaseUrl = accounts;
+    if (const char* share = ElementValue(provider, "shareBaseUrl"))
+        endpoints.shareBaseUrl = share;
+    endpoints.bundleIdentifier = BundleIdentifier();
+
+    m_google = std::make_unique<Google>(clientId, endpoints);
+    m_authentication = std::make_unique<GoogleAuthenticationService>(m_google.get());
+    StartProviderService<IAuthenticationService>(m_backend, m_authentication);
+    m_deepLink = std::make_unique<GoogleDeepLinkService>(m_google.get());
+    StartProviderService<IDeepLinkService>(m_backend, m_deepLink);
+    return true;
+}
+
+namespace ServiceProviders
+{
+void RegisterProvider_Google()
+{
+    static Builder s_builder;
+    ServiceManager::GetInstance()->RequestProvider(&s_builder);
+}
+} // namespace ServiceProviders
+} // namespace Plinth
