@@ -129,6 +129,14 @@ TEST(ViewsAnswers, WrongTypesAndWordsGiveTheDefaults)
     EXPECT_EQ(ReadViewsAnswers(Json::Value(3)).share, "ask");
 }
 
+// A button's action that counts its calls.
+struct Counter
+{
+    int* count;
+    void operator()() const { ++*count; }
+    bool operator==(const Counter& other) const { return count == other.count; }
+};
+
 TEST(ViewsPanels, AWebViewAndItsButtonStandAsPanelsOnlyWhileOnScreen)
 {
     ViewsSandboxScope scope;
@@ -138,12 +146,6 @@ TEST(ViewsPanels, AWebViewAndItsButtonStandAsPanelsOnlyWhileOnScreen)
     Button close;
     close.SetFrame(Rect{170, 0, 30, 30});
     int clicks = 0;
-    struct Counter
-    {
-        int* count;
-        void operator()() const { ++*count; }
-        bool operator==(const Counter& other) const { return count == other.count; }
-    };
     close.SetAction(Delegate0<void>(Counter{&clicks}, &Counter::operator()));
     session.AddSubview(&web);
     web.AddSubview(&close);
@@ -173,12 +175,6 @@ TEST(ViewsPanels, AScaleShrinksTheViewAndItsSubviewsAboutItsCentre)
     Button close;
     close.SetFrame(Rect{20, 10, 40, 20});
     int clicks = 0;
-    struct Counter
-    {
-        int* count;
-        void operator()() const { ++*count; }
-        bool operator==(const Counter& other) const { return count == other.count; }
-    };
     close.SetAction(Delegate0<void>(Counter{&clicks}, &Counter::operator()));
     dialog.AddSubview(&close);
     RootViewController::Get()->GetView().AddSubview(&dialog);

@@ -1,5 +1,6 @@
 #include "engine/services/providers/google/google_dialog.h"
 
+#include "engine/core/hex_text.h"
 #include "engine/platform/device_properties.h"
 #include "engine/platform/http_url.h"
 #include "engine/platform/kits/sandbox/device.h"
@@ -28,17 +29,6 @@ double MachineClock()
 double (*s_clock)() = &MachineClock;
 int s_live = 0;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "%" and two hex digits is that byte; everything else, "+" among it, stands as it is.
 std::string PercentUnescape(const std::string& text)
 {
@@ -46,9 +36,10 @@ std::string PercentUnescape(const std::string& text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i)
     {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)
+        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+            HexDigitValue(text[i + 2]) >= 0)
         {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            out.push_back(static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
             i += 2;
         }
         else
@@ -173,8 +164,8 @@ void GoogleDialog::Bounce2AnimationStopped()
 void GoogleDialog::ShowSpinner()
 {
     const Kits::Rect& web = m_webView.GetFrame();
-    m_spinner.SetFrame(Kits::Rect{web.x + (web.width - c_spinnerSize) * 0.5f, web.y + (web.height - c_spinnerSize) * 0.5f,
-                                  c_spinnerSize, c_spinnerSize});
+    m_spinner.SetFrame(Kits::Rect{web.x + (web.width - c_spinnerSize) * 0.5f,
+                                  web.y + (web.height - c_spinnerSize) * 0.5f, c_spinnerSize, c_spinnerSize});
     m_spinner.SetHidden(false);
 }
 
@@ -265,7 +256,8 @@ void GoogleDialog::KeyboardWillShow()
     if (Kits::Device::UserInterfaceIdiom() == 1 || !Kits::IsLandscapeOrientation(m_orientation))
         return;
     Kits::Rect frame = m_webView.GetFrame();
-    m_webView.SetFrame(Kits::Rect{frame.x - 10.0f, frame.y - 10.0f, frame.width + 20.0f, frame.height + 20.0f});
+    m_webView.SetFrame(
+        Kits::Rect{frame.x - 10.0f, frame.y - 10.0f, frame.width + 20.0f, frame.height + 20.0f});
 }
 
 void GoogleDialog::KeyboardWillHide()
@@ -276,7 +268,8 @@ void GoogleDialog::KeyboardWillHide()
     if (Kits::Device::UserInterfaceIdiom() == 1 || !Kits::IsLandscapeOrientation(m_orientation))
         return;
     Kits::Rect frame = m_webView.GetFrame();
-    m_webView.SetFrame(Kits::Rect{frame.x + 10.0f, frame.y + 10.0f, frame.width - 20.0f, frame.height - 20.0f});
+    m_webView.SetFrame(
+        Kits::Rect{frame.x + 10.0f, frame.y + 10.0f, frame.width - 20.0f, frame.height - 20.0f});
 }
 
 void GoogleDialog::Animate(float to, double duration, bool alpha, void (GoogleDialog::*then)())
@@ -296,13 +289,15 @@ void GoogleDialog::ScheduleTick()
         return;
     m_tickPosted = true;
     std::weak_ptr<GoogleDialog*> weak = m_self;
-    Kits::MainQueue::Get().Post([weak]() {
-        std::shared_ptr<GoogleDialog*> self = weak.lock();
-        if (!self || *self == nullptr)
-            return;
-        (*self)->m_tickPosted = false;
-        (*self)->Tick();
-    });
+    Kits::MainQueue::Get().Post(
+        [weak]()
+        {
+            std::shared_ptr<GoogleDialog*> self = weak.lock();
+            if (!self || *self == nullptr)
+                return;
+            (*self)->m_tickPosted = false;
+            (*self)->Tick();
+        });
 }
 
 void GoogleDialog::Tick()
@@ -465,11 +460,13 @@ void GoogleDialog::PostDismissCleanup()
         return;
     m_deleteWhenCleanedUp = false;
     std::weak_ptr<GoogleDialog*> weak = m_self;
-    Kits::MainQueue::Get().Post([weak]() {
-        std::shared_ptr<GoogleDialog*> self = weak.lock();
-        if (self && *self != nullptr)
-            delete *self;
-    });
+    Kits::MainQueue::Get().Post(
+        [weak]()
+        {
+            std::shared_ptr<GoogleDialog*> self = weak.lock();
+            if (self && *self != nullptr)
+                delete *self;
+        });
 }
 
 bool GoogleDialog::GetStringFromUrl(const std::string& url, const std::string& needle, std::string& value)
@@ -477,7 +474,8 @@ bool GoogleDialog::GetStringFromUrl(const std::string& url, const std::string& n
     if (needle.empty())
         return false;
     size_t at = url.find(needle);
-    while (at != std::string::npos && at != 0 && url[at - 1] != '?' && url[at - 1] != '&' && url[at - 1] != '#')
+    while (at != std::string::npos && at != 0 && url[at - 1] != '?' && url[at - 1] != '&' &&
+           url[at - 1] != '#')
         at = url.find(needle, at + 1);
     if (at == std::string::npos)
         return false;

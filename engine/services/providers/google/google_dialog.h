@@ -42,7 +42,9 @@ public:
     }
 };
 
-class GoogleDialog : public Kits::PanelView, private Kits::WebViewDelegate, private Linux::IKeyboardNoticeObserver
+class GoogleDialog : public Kits::PanelView,
+                     private Kits::WebViewDelegate,
+                     private Linux::IKeyboardNoticeObserver
 {
 public:
     // Keys in byte order: the order they go into the query.
@@ -132,7 +134,8 @@ private:
 
     // WebViewDelegate
     bool ShouldStartLoad(Kits::WebView& view, const std::string& url) override;
-    bool ShouldStartLoadOfType(Kits::WebView& view, const std::string& url, Kits::NavigationType type) override;
+    bool ShouldStartLoadOfType(Kits::WebView& view, const std::string& url,
+                               Kits::NavigationType type) override;
     void DidFinishLoad(Kits::WebView& view) override;
     void DidFailLoad(Kits::WebView& view, const std::string& error) override;
     // IKeyboardNoticeObserver

@@ -39,8 +39,8 @@ std::string Lower(std::string text)
 std::vector<std::string> Texts(const Json::Value* object, const char* name, const std::string& fallback)
 {
     std::vector<std::string> texts;
-    const Json::Value* member = object != nullptr && object->isObject() ? object->find(name, name + std::strlen(name))
-                                                                        : nullptr;
+    const Json::Value* member =
+        object != nullptr && object->isObject() ? object->find(name, name + std::strlen(name)) : nullptr;
     if (member != nullptr && member->isArray())
     {
         for (const Json::Value& item : *member)
@@ -138,8 +138,7 @@ bool GoogleSignInUrlOpener::HasPrefix(const std::string& url, const std::string&
     if (session == nullptr)
         return false;
     m_session = session;
-    m_session->AddURLLoadingCallback(
-        IWebViewSession::URLCallback(this, &GoogleSignInUrlOpener::UrlChanged));
+    m_session->AddURLLoadingCallback(IWebViewSession::URLCallback(this, &GoogleSignInUrlOpener::UrlChanged));
     float width = 0.0f;
     float height = 0.0f;
     webViews->GetViewSize(width, height);

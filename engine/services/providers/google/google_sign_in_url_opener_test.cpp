@@ -68,8 +68,11 @@ TEST(GoogleSignInSwitch, MembersThatAreMissingWrongOrEmptyTakeTheirDefaults)
         {R"({"on": 1})", false, reject0, {hijack}, finish0},
         {R"({"on": true, "rejectUrls": []})", true, reject0, {hijack}, finish0},
         {R"({"on": true, "rejectUrls": "x:"})", true, reject0, {hijack}, finish0},
-        {R"({"on": true, "rejectUrls": ["a:", 3, "b:"], "hijackUrls": ["https://h/"]})", true, {"a:", "b:"},
-         {"https://h/"}, finish0},
+        {R"({"on": true, "rejectUrls": ["a:", 3, "b:"], "hijackUrls": ["https://h/"]})",
+         true,
+         {"a:", "b:"},
+         {"https://h/"},
+         finish0},
         {R"({"finishUrls": [1, 2]})", false, reject0, {hijack}, finish0},
         {R"({"finishUrls": [":/cb", null]})", false, reject0, {hijack}, {":/cb"}},
         {R"([true])", false, reject0, {hijack}, finish0},
@@ -105,8 +108,9 @@ protected:
         RemoteConfigEnvelope::OverrideCipher(c_testKey, c_testIv);
         Write("xml/Services/ServiceManager.xml",
               std::string("<serviceManager><remoteConfig value=\"") + c_address + "\"/></serviceManager>");
-        Write("xml/Services/Provider_Google.xml", "<provider><googleClientId value=\"cid\"/><accountsBaseUrl value=\"" +
-                                                      m_peer.BaseUrl() + "\"/></provider>");
+        Write("xml/Services/Provider_Google.xml",
+              "<provider><googleClientId value=\"cid\"/><accountsBaseUrl value=\"" + m_peer.BaseUrl() +
+                  "\"/></provider>");
         Start();
         // The web views' provider comes first, and every provider starts once.
         auto* apple = new Testing::RecordingProvider(&Backend(), "Provider_Apple");
@@ -140,7 +144,10 @@ protected:
         Manager().GetConfiguration()->LoadRemoteConfigCache(c_address);
         ASSERT_TRUE(Manager().GetConfiguration()->HasRemoteConfig());
     }
-    void Finished(unsigned int, const char* message) { m_finished.push_back(message != nullptr ? message : "(null)"); }
+    void Finished(unsigned int, const char* message)
+    {
+        m_finished.push_back(message != nullptr ? message : "(null)");
+    }
 
     IWebViewService& WebViews() { return *m_webViewService; }
     std::string ConsentUrl() const { return m_peer.BaseUrl() + "/o/oauth2/auth?client_id=cid"; }
@@ -179,13 +186,14 @@ TEST_F(GoogleSignInPage, WhatTheSwitchRefusesShowsOrLeavesToThePlatform)
         {"switched off", R"({"gpAuthHack": {"on": false}})", consent, true, false},
         {"on given as text", R"({"gpAuthHack": {"on": "true"}})", consent, true, false},
         {"the consent page", R"({"gpAuthHack": {"on": true}})", consent, false, true},
-        {"the prefix keeps its case", R"({"gpAuthHack": {"on": true}})", m_peer.BaseUrl() + "/O/oauth2/auth?x", true,
-         false},
-        {"the default refusal", R"({"gpAuthHack": {"on": true, "rejectUrls": []}})", "googlechrome-x-callback://x",
+        {"the prefix keeps its case", R"({"gpAuthHack": {"on": true}})",
+         m_peer.BaseUrl() + "/O/oauth2/auth?x", true, false},
+        {"the default refusal", R"({"gpAuthHack": {"on": true, "rejectUrls": []}})",
+         "googlechrome-x-callback://x", false, false},
+        {"a refusal of its own", R"({"gpAuthHack": {"on": true, "rejectUrls": ["http://127."]}})", consent,
          false, false},
-        {"a refusal of its own", R"({"gpAuthHack": {"on": true, "rejectUrls": ["http://127."]}})", consent, false,
-         false},
-        {"pages of its own", R"({"gpAuthHack": {"on": true, "hijackUrls": [7, "https://elsewhere.example/"]}})",
+        {"pages of its own",
+         R"({"gpAuthHack": {"on": true, "hijackUrls": [7, "https://elsewhere.example/"]}})",
          "https://elsewhere.example/page", false, true},
         {"another page", R"({"gpAuthHack": {"on": true}})", "https://other.example/", true, false},
     };
@@ -247,7 +255,8 @@ TEST_F(GoogleSignInPage, AFinishUrlInOtherLettersOrOfItsOwnHandsTheRedirectOn)
         {R"({"gpAuthHack": {"on": true}})", "NET.GraveRunner.Game:/OAuth2Callback?code=x&state=y", true},
         {R"({"gpAuthHack": {"on": true, "finishUrls": [4, 5]}})", bundle + ":/oauth2callback?code=x", true},
         {R"({"gpAuthHack": {"on": true, "finishUrls": ["://done"]}})", bundle + "://done?code=x", true},
-        {R"({"gpAuthHack": {"on": true, "finishUrls": ["://done"]}})", bundle + ":/oauth2callback?code=x", false},
+        {R"({"gpAuthHack": {"on": true, "finishUrls": ["://done"]}})", bundle + ":/oauth2callback?code=x",
+         false},
         {R"({"gpAuthHack": {"on": true}})", "other.app:/oauth2callback?code=x", false},
     };
     for (const Case& c : cases)
@@ -259,7 +268,8 @@ TEST_F(GoogleSignInPage, AFinishUrlInOtherLettersOrOfItsOwnHandsTheRedirectOn)
         ASSERT_NE(session, nullptr);
         m_opener->UrlChanged(session, c.url.c_str());
         EXPECT_EQ(Kits::SignIn::Client::Shared().LastHandledUrl() == c.url, c.finishes) << c.url;
-        EXPECT_EQ(WebViews().GetSession(GoogleSignInUrlOpener::c_sessionName) == nullptr, c.finishes) << c.url;
+        EXPECT_EQ(WebViews().GetSession(GoogleSignInUrlOpener::c_sessionName) == nullptr, c.finishes)
+            << c.url;
         EXPECT_EQ(m_google->IsTimeoutEnabled(), c.finishes) << c.url;
         if (!c.finishes)
             m_opener->CloseAndDestroyWebview(session, false);

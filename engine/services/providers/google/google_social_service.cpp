@@ -7,7 +7,6 @@
 
 #include <tinyxml.h>
 
-
 namespace Plinth
 {
 namespace
@@ -177,8 +176,9 @@ bool GoogleSocialService::ShowShare(std::initializer_list<std::pair<const char*,
     return true;
 }
 
-void GoogleSocialService::FeedPost(const char* message, const char* link, const char* picture, const char* name,
-                                   const char* caption, const char* /*description*/, const PostCallback& callback)
+void GoogleSocialService::FeedPost(const char* message, const char* link, const char* picture,
+                                   const char* name, const char* caption, const char* /*description*/,
+                                   const PostCallback& callback)
 {
     const PostCallback done = callback;
     ShowShare({{"text", message},
@@ -187,7 +187,8 @@ void GoogleSocialService::FeedPost(const char* message, const char* link, const 
                {"title", name},
                {"img_url", picture},
                {"url", link}},
-              [done](int result, const std::string&, const std::string* error) {
+              [done](int result, const std::string&, const std::string* error)
+              {
                   if (!done.IsEmpty())
                       done(StatusOf(result, error));
               });
@@ -218,14 +219,16 @@ void GoogleSocialService::SendRequestToFriends(const IPlayer**, int, const char*
                {"callToActionDeepLinkId", encoded.c_str()},
                {"callToActionLabel", "JOIN"},
                {"isInteractivePost", "1"}},
-              [done](int result, const std::string&, const std::string* error) {
+              [done](int result, const std::string&, const std::string* error)
+              {
                   if (!done.IsEmpty())
                       done(StatusOf(result, error), ProviderIdList());
               });
 }
 
-void GoogleSocialService::SuggestRequestToFriends(const IPlayer**, int, const char*, const char*, const Parameters*,
-                                                  SocialPostExtraOptions, const RequestCallback& callback)
+void GoogleSocialService::SuggestRequestToFriends(const IPlayer**, int, const char*, const char*,
+                                                  const Parameters*, SocialPostExtraOptions,
+                                                  const RequestCallback& callback)
 {
     // Not offered: answered at once like the other operations not offered, so that a caller
     // waiting on it is not left waiting.

@@ -53,12 +53,12 @@ class GoogleSocialService : public ISocialService
 public:
     const AsciiString& GetProviderName() const override;
 
-    void FeedPost(const char* message, const char* link, const char* picture, const char* name, const char* caption,
-                  const char* description, const PostCallback& callback) override;
+    void FeedPost(const char* message, const char* link, const char* picture, const char* name,
+                  const char* caption, const char* description, const PostCallback& callback) override;
     void FeedPostWithImage(const char*, const char*, const char*, const char*, const char*, const char*,
                            const PostCallback& callback) override;
-    void FeedPostWithImage(const char*, const char*, Texture2DRenderTarget*, const char*, const char*, const char*,
-                           const PostCallback& callback) override;
+    void FeedPostWithImage(const char*, const char*, Texture2DRenderTarget*, const char*, const char*,
+                           const char*, const PostCallback& callback) override;
     bool CanPostWithImage() const override { return false; }
     void SendRequestToFriends(const IPlayer** players, int count, const char* title, const char* message,
                               const Parameters* data, SocialPostExtraOptions options,
@@ -67,11 +67,17 @@ public:
                                  const Parameters* data, SocialPostExtraOptions options,
                                  const RequestCallback& callback) override;
     void SendGiftToFriends(const IStoreItem*, const char**, int, const char*, const char*, const Parameters*,
-                           SocialPostExtraOptions, const RequestCallback&) override {}
-    void SendGiftToFriends(const IStoreItem*, const IPlayer**, int, const char*, const char*, const Parameters*,
-                           SocialPostExtraOptions, const RequestCallback&) override {}
-    void RequestGiftFromFriends(const IStoreItem*, const IPlayer**, int, const char*, const char*, const Parameters*,
-                                SocialPostExtraOptions, const RequestCallback&) override {}
+                           SocialPostExtraOptions, const RequestCallback&) override
+    {
+    }
+    void SendGiftToFriends(const IStoreItem*, const IPlayer**, int, const char*, const char*,
+                           const Parameters*, SocialPostExtraOptions, const RequestCallback&) override
+    {
+    }
+    void RequestGiftFromFriends(const IStoreItem*, const IPlayer**, int, const char*, const char*,
+                                const Parameters*, SocialPostExtraOptions, const RequestCallback&) override
+    {
+    }
     void SendRequestToFriend(const char*, const char*, const char*, const Parameters*, SocialPostExtraOptions,
                              const PostCallback& callback) override;
     void SendRequestToFriends(const std::vector<std::string>*, const char*, const char*, const Parameters*,

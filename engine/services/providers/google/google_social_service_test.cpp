@@ -44,7 +44,8 @@ TEST(GoogleRequestData, PairsInKeyOrderEncodedUpTo253Characters)
         std::string encoded;
     };
     const Case cases[] = {
-        {"two options", {{"openScreen", "store"}, {"giveCurrency", "gems"}},
+        {"two options",
+         {{"openScreen", "store"}, {"giveCurrency", "gems"}},
          "Z2l2ZUN1cnJlbmN5OmdlbXMsb3BlblNjcmVlbjpzdG9yZQ=="},
         {"one pair, nothing escaped", {{"giveItem", "a:b,c"}}, "Z2l2ZUl0ZW06YTpiLGM="},
         {"empty", {}, ""},
@@ -86,24 +87,27 @@ protected:
         Testing::ServicesTest::SetUp();
         s_now = 0.0;
         GoogleDialog::SetClockForTesting(&TestClock);
-        m_peer.SetHandler([this](Peers::HttpPeer::Exchange& exchange) {
-            if (exchange.Path() != "/share")
-                return false;
-            std::string result;
+        m_peer.SetHandler(
+            [this](Peers::HttpPeer::Exchange& exchange)
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                result = m_result;
-            }
-            if (result == "fail")
-                exchange.Reply(500, "", "down");
-            else if (result == "stall")
-                exchange.WaitForClose();
-            else
-                exchange.Reply(302, std::string("Location: ") + GoogleBundleIdentifier() + "://share?result=" + result +
-                                        "\r\n",
-                               "");
-            return true;
-        });
+                if (exchange.Path() != "/share")
+                    return false;
+                std::string result;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    result = m_result;
+                }
+                if (result == "fail")
+                    exchange.Reply(500, "", "down");
+                else if (result == "stall")
+                    exchange.WaitForClose();
+                else
+                    exchange.Reply(302,
+                                   std::string("Location: ") + GoogleBundleIdentifier() +
+                                       "://share?result=" + result + "\r\n",
+                                   "");
+                return true;
+            });
         WriteConfig(true);
         Start();
     }
@@ -181,9 +185,11 @@ TEST_F(GoogleShare, ARequestSendsItsDataAsTheDeepLinkIdAndItsTextsEscaped)
                                    ISocialService::RequestCallback(&statuses, &Statuses::Request));
     PumpUntil([&] { return !statuses.list.empty() && AllGone(); });
     const std::string id = "Z2l2ZUN1cnJlbmN5OmdlbXMsb3BlblNjcmVlbjpzdG9yZQ%3D%3D";
-    EXPECT_EQ(LastQuery(), "bundle_id=net.graverunner.game&callToActionDeepLinkId=" + id +
-                               "&callToActionLabel=JOIN&client_id=cid-1&continue=net.graverunner.game%3A%2F%2Fshare"
-                               "&dl_id=" + id + "&isInteractivePost=1&text=a%20b%2Bc%2Fd%3A%C3%A9&title=Join");
+    EXPECT_EQ(LastQuery(),
+              "bundle_id=net.graverunner.game&callToActionDeepLinkId=" + id +
+                  "&callToActionLabel=JOIN&client_id=cid-1&continue=net.graverunner.game%3A%2F%2Fshare"
+                  "&dl_id=" +
+                  id + "&isInteractivePost=1&text=a%20b%2Bc%2Fd%3A%C3%A9&title=Join");
     EXPECT_EQ(statuses.list, (std::vector<SocialPostStatus>{SocialPostStatus_Posted}));
     EXPECT_EQ(statuses.ids, (std::vector<size_t>{0}));
     EXPECT_TRUE(AllGone());
@@ -194,20 +200,22 @@ TEST_F(GoogleShare, ARequestSendsItsDataAsTheDeepLinkIdAndItsTextsEscaped)
     m_service.SendRequestToFriends(nullptr, 0, nullptr, "Hi", &none, SocialPostExtraOptions(),
                                    ISocialService::RequestCallback(&statuses, &Statuses::Request));
     PumpUntil([&] { return !statuses.list.empty() && AllGone(); });
-    EXPECT_EQ(LastQuery(), "bundle_id=net.graverunner.game&callToActionDeepLinkId=&callToActionLabel=JOIN"
-                           "&client_id=cid-1&continue=net.graverunner.game%3A%2F%2Fshare&dl_id=&isInteractivePost=1"
-                           "&text=Hi");
+    EXPECT_EQ(LastQuery(),
+              "bundle_id=net.graverunner.game&callToActionDeepLinkId=&callToActionLabel=JOIN"
+              "&client_id=cid-1&continue=net.graverunner.game%3A%2F%2Fshare&dl_id=&isInteractivePost=1"
+              "&text=Hi");
 }
 
 TEST_F(GoogleShare, AFeedPostWithoutACaptionSendsEverythingElseButTheDescription)
 {
     Statuses statuses;
-    m_service.FeedPost("Run!", "https://l.example/x", "https://l.example/p.png", "Grave", nullptr, "never sent",
-                       ISocialService::PostCallback(&statuses, &Statuses::Post));
+    m_service.FeedPost("Run!", "https://l.example/x", "https://l.example/p.png", "Grave", nullptr,
+                       "never sent", ISocialService::PostCallback(&statuses, &Statuses::Post));
     PumpUntil([&] { return !statuses.list.empty() && AllGone(); });
-    EXPECT_EQ(LastQuery(), "bundle_id=net.graverunner.game&client_id=cid-1&continue=net.graverunner.game%3A%2F%2Fshare"
-                           "&dl_id=deepLink&img_url=https%3A%2F%2Fl.example%2Fp.png&text=Run%21&title=Grave"
-                           "&url=https%3A%2F%2Fl.example%2Fx");
+    EXPECT_EQ(LastQuery(),
+              "bundle_id=net.graverunner.game&client_id=cid-1&continue=net.graverunner.game%3A%2F%2Fshare"
+              "&dl_id=deepLink&img_url=https%3A%2F%2Fl.example%2Fp.png&text=Run%21&title=Grave"
+              "&url=https%3A%2F%2Fl.example%2Fx");
     EXPECT_EQ(statuses.list, (std::vector<SocialPostStatus>{SocialPostStatus_Posted}));
 }
 
@@ -271,12 +279,18 @@ TEST_F(GoogleShare, WhatIsNotOfferedAnswersFailedAtOnce)
     const std::vector<std::string> ids = {"1"};
     const std::vector<std::function<void()>> calls = {
         [&] { m_service.FeedPostWithImage("m", "l", "p", "n", "c", "d", post); },
-        [&] { m_service.FeedPostWithImage("m", "l", static_cast<Texture2DRenderTarget*>(nullptr), "n", "c", "d", post); },
+        [&] {
+            m_service.FeedPostWithImage("m", "l", static_cast<Texture2DRenderTarget*>(nullptr), "n", "c", "d",
+                                        post);
+        },
         [&] { m_service.SendRequestToFriend("1", "t", "m", nullptr, SocialPostExtraOptions(), post); },
         [&] { m_service.SendRequestToFriends(&ids, "t", "m", nullptr, SocialPostExtraOptions(), post); },
         [&] { m_service.SuggestRequestToFriends(&ids, "t", "m", nullptr, SocialPostExtraOptions(), post); },
         // The player form of the suggestion too: a caller waiting on it is not left waiting.
-        [&] { m_service.SuggestRequestToFriends(nullptr, 0, "t", "m", nullptr, SocialPostExtraOptions(), request); },
+        [&] {
+            m_service.SuggestRequestToFriends(nullptr, 0, "t", "m", nullptr, SocialPostExtraOptions(),
+                                              request);
+        },
     };
     for (size_t i = 0; i < calls.size(); ++i)
     {
