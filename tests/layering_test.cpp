@@ -179,7 +179,9 @@ const std::vector<Library>& Graph()
                                    "engine/services", "online/adapters", "online/adapters/platform",
                                    "online/adapters/local", "online/adapters/aerie", "online/client",
                                    "online/client/json", "online/client/core", "online/client/crypto",
-                                   "online/client/platform"})},
+                                   "online/client/platform"}),
+         // Its sign-in page's tests show the page in the platform's web-view service.
+         {"engine/services/providers/apple"}},
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell"})},

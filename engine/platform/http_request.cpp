@@ -134,6 +134,18 @@ const char* HttpResponse::GetHeader(unsigned int index) const
     return index < m_headers.size() ? m_headers[index].c_str() : nullptr;
 }
 
+std::string HttpResponse::FindHeaderValue(const char* name) const
+{
+    for (const std::string& line : m_headers)
+    {
+        std::string found;
+        std::string value;
+        if (Http::SplitHeaderLine(line.c_str(), line.size(), found, value) && strcasecmp(found.c_str(), name) == 0)
+            return value;
+    }
+    return std::string();
+}
+
 void HttpResponse::AddHeader(const char* line)
 {
     if (line == nullptr)

@@ -109,6 +109,8 @@ public:
     unsigned int GetNumHeaders() const { return static_cast<unsigned int>(m_headers.size()); }
     // Null past the last line.
     const char* GetHeader(unsigned int index) const;
+    // The value of the first well-formed header of that name (in any letter case), else "".
+    std::string FindHeaderValue(const char* name) const;
     void AddHeader(const char* line);
 
     unsigned int ReadFromResponseBuffer(void* destination, unsigned int length, bool consume);

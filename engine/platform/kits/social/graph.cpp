@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <strings.h>
 
 namespace Plinth
 {
@@ -124,22 +123,6 @@ std::string Bearer(const Session& session)
     return data != nullptr && !data->accessToken.empty() ? "Authorization: Bearer " + data->accessToken : "";
 }
 
-std::string LocationOf(HttpResponse* response)
-{
-    for (unsigned int i = 0; i < response->GetNumHeaders(); ++i)
-    {
-        const char* line = response->GetHeader(i);
-        if (line == nullptr)
-            continue;
-        std::string name;
-        std::string value;
-        if (Http::SplitHeaderLine(line, std::string(line).size(), name, value) &&
-            strcasecmp(name.c_str(), "Location") == 0)
-            return value;
-    }
-    return "";
-}
-
 // A dialog waiting for the player's confirmation.
 struct PendingDialog
 {
@@ -165,7 +148,7 @@ void Send(PendingDialog dialog)
     Graph::Get().Begin(request, [handler](HttpResponse* response) {
         std::string url;
         const bool ok = response != nullptr && ReadDialogResponse(response->GetResponseCode(),
-                                                                   LocationOf(response), url);
+                                                                   response->FindHeaderValue("Location"), url);
         if (!handler)
             return;
         if (ok)

@@ -23,6 +23,14 @@ void View::SetFrame(const Rect& frame)
     PlacementChanged(false);
 }
 
+void View::SetScale(float scale)
+{
+    if (m_scale == scale)
+        return;
+    m_scale = scale;
+    PlacementChanged(false);
+}
+
 void View::SetHidden(bool hidden)
 {
     if (m_hidden == hidden)
@@ -104,13 +112,31 @@ bool View::IsOnScreen() const
     return !view->m_hidden && root != nullptr && view == root->PeekView();
 }
 
+namespace
+{
+// A rectangle in a view's superview's points, scaled with the view about the view's centre.
+void ScaleAbout(Rect& rect, const Rect& frame, float scale)
+{
+    if (scale == 1.0f)
+        return;
+    const float centreX = frame.x + frame.width * 0.5f;
+    const float centreY = frame.y + frame.height * 0.5f;
+    rect.x = centreX + (rect.x - centreX) * scale;
+    rect.y = centreY + (rect.y - centreY) * scale;
+    rect.width *= scale;
+    rect.height *= scale;
+}
+} // namespace
+
 Rect View::GetScreenFrame() const
 {
     Rect frame = m_frame;
+    ScaleAbout(frame, m_frame, m_scale);
     for (const View* above = m_superview; above != nullptr; above = above->m_superview)
     {
         frame.x += above->m_frame.x;
         frame.y += above->m_frame.y;
+        ScaleAbout(frame, above->m_frame, above->m_scale);
     }
     return frame;
 }

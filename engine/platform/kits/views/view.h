@@ -48,6 +48,13 @@ public:
     void SetBackgroundColor(float red, float green, float blue, float alpha);
     const float* GetBackgroundColor() const { return m_background; }
     void SetUserInteractionEnabled(bool enabled) { m_interaction = enabled; }
+    // A scale about the frame's centre that the view and its subviews stand at on screen (a pop-up
+    // animation's); hit testing keeps to the frames. 1 unless set.
+    void SetScale(float scale);
+    float GetScale() const { return m_scale; }
+    // 0 to 1; recorded only, as panels are drawn opaque.
+    void SetAlpha(float alpha) { m_alpha = alpha; }
+    float GetAlpha() const { return m_alpha; }
 
     // On top of the subviews already there; a view in another superview moves. Not owned.
     void AddSubview(View* view);
@@ -65,7 +72,7 @@ public:
 
     // Whether the view and every view above it are shown and the topmost is the root view.
     bool IsOnScreen() const;
-    // The frame in the root view's points.
+    // The frame in the root view's points, with the scales of the view and of the views above it.
     Rect GetScreenFrame() const;
 
 protected:
@@ -81,6 +88,8 @@ private:
     bool m_opaque = true;
     bool m_clipsToBounds = false;
     bool m_interaction = true;
+    float m_scale = 1.0f;
+    float m_alpha = 1.0f;
     float m_background[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     View* m_superview = nullptr;
     std::vector<View*> m_subviews;

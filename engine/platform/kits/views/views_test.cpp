@@ -129,6 +129,14 @@ TEST(ViewsAnswers, WrongTypesAndWordsGiveTheDefaults)
     EXPECT_EQ(ReadViewsAnswers(Json::Value(3)).share, "ask");
 }
 
+// A button's action that counts its calls.
+struct Counter
+{
+    int* count;
+    void operator()() const { ++*count; }
+    bool operator==(const Counter& other) const { return count == other.count; }
+};
+
 TEST(ViewsPanels, AWebViewAndItsButtonStandAsPanelsOnlyWhileOnScreen)
 {
     ViewsSandboxScope scope;
@@ -138,12 +146,6 @@ TEST(ViewsPanels, AWebViewAndItsButtonStandAsPanelsOnlyWhileOnScreen)
     Button close;
     close.SetFrame(Rect{170, 0, 30, 30});
     int clicks = 0;
-    struct Counter
-    {
-        int* count;
-        void operator()() const { ++*count; }
-        bool operator==(const Counter& other) const { return count == other.count; }
-    };
     close.SetAction(Delegate0<void>(Counter{&clicks}, &Counter::operator()));
     session.AddSubview(&web);
     web.AddSubview(&close);
@@ -166,6 +168,41 @@ TEST(ViewsPanels, AWebViewAndItsButtonStandAsPanelsOnlyWhileOnScreen)
     EXPECT_EQ(Linux::GetOverlayPanelCount(), before);
 }
 
+TEST(ViewsPanels, AScaleShrinksTheViewAndItsSubviewsAboutItsCentre)
+{
+    ViewsSandboxScope scope;
+    View dialog(Rect{100, 50, 200, 100});
+    Button close;
+    close.SetFrame(Rect{20, 10, 40, 20});
+    int clicks = 0;
+    close.SetAction(Delegate0<void>(Counter{&clicks}, &Counter::operator()));
+    dialog.AddSubview(&close);
+    RootViewController::Get()->GetView().AddSubview(&dialog);
+
+    dialog.SetScale(0.5f);
+    const Rect self = dialog.GetScreenFrame();
+    EXPECT_FLOAT_EQ(self.x, 150.0f);
+    EXPECT_FLOAT_EQ(self.y, 75.0f);
+    EXPECT_FLOAT_EQ(self.width, 100.0f);
+    EXPECT_FLOAT_EQ(self.height, 50.0f);
+    // The button at (120, 60, 40, 20) unscaled is drawn towards the centre (200, 100).
+    const Rect button = close.GetScreenFrame();
+    EXPECT_FLOAT_EQ(button.x, 160.0f);
+    EXPECT_FLOAT_EQ(button.y, 80.0f);
+    EXPECT_FLOAT_EQ(button.width, 20.0f);
+    EXPECT_FLOAT_EQ(button.height, 10.0f);
+    // Its panel moved with it: where it stood unscaled is no longer the button's.
+    EXPECT_FALSE(Linux::HandleOverlayTouch(8, PlinthTouch::Began, 125, 65));
+    (void)Linux::HandleOverlayTouch(8, PlinthTouch::Ended, 125, 65);
+    EXPECT_TRUE(Linux::HandleOverlayTouch(9, PlinthTouch::Began, 165, 85));
+    EXPECT_TRUE(Linux::HandleOverlayTouch(9, PlinthTouch::Ended, 165, 85));
+    EXPECT_EQ(clicks, 1);
+
+    dialog.SetScale(1.0f);
+    EXPECT_FLOAT_EQ(close.GetScreenFrame().x, 120.0f);
+    dialog.RemoveFromSuperview();
+}
+
 // What the delegate heard, a line per message.
 class Recorder : public WebViewDelegate
 {
@@ -182,9 +219,14 @@ public:
     }
     void DidStartLoad(WebView&) override { lines.push_back("start"); }
     void DidFinishLoad(WebView& view) override { lines.push_back("finish " + view.GetRequestUrl()); }
-    void DidFailLoad(WebView&, const std::string&) override { lines.push_back("fail"); }
+    void DidFailLoad(WebView&, const std::string& error) override
+    {
+        lines.push_back("fail");
+        failures.push_back(error);
+    }
 
     std::vector<std::string> lines;
+    std::vector<std::string> failures;
     bool deleteOnAsk = false;
 };
 
@@ -263,6 +305,81 @@ TEST_F(ViewsWebView, HtmlFinishesAsBlankAndRefusedOrPageNavigationsGoThroughTheD
 
     EXPECT_EQ(m_view.EvaluateJavaScript("document.title"), "");
     EXPECT_EQ(m_view.GetEvaluatedScripts(), (std::vector<std::string>{"document.title"}));
+}
+
+TEST_F(ViewsWebView, EachRedirectIsANavigationOfItsOwnAndOneRefusedIsInterruptedByThePolicy)
+{
+    const std::string page = m_peer.Url("/page");
+    m_peer.SetFile("/folder/sibling", "<html>sibling</html>", "text/html");
+    m_peer.SetHandler([page](Peers::HttpPeer::Exchange& exchange) {
+        const std::string path = exchange.Path();
+        const std::pair<const char*, std::string> hops[] = {
+            {"/rooted", "/page"}, {"/absolute", page}, {"/folder/relative", "sibling"},
+            {"/refusing", "/refused"}, {"/loop", "/loop"}};
+        for (const auto& hop : hops)
+        {
+            if (path == hop.first)
+            {
+                exchange.Reply(302, "Location: " + hop.second + "\r\n", "");
+                return true;
+            }
+        }
+        return false;
+    });
+    struct Case
+    {
+        const char* path;
+        std::vector<std::string> lines;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"/rooted", {"should /rooted", "start", "should /page", "finish /page"}, ""},
+        {"/absolute", {"should /absolute", "start", "should /page", "finish /page"}, ""},
+        {"/folder/relative", {"should /folder/relative", "start", "should /folder/sibling", "finish /folder/sibling"}, ""},
+        {"/refusing", {"should /refusing", "start", "should /refused", "fail"}, "interrupted by the policy"},
+    };
+    const std::string base = m_peer.Url("");
+    for (const Case& c : cases)
+    {
+        m_recorder.lines.clear();
+        m_recorder.failures.clear();
+        m_view.LoadRequest(m_peer.Url(c.path));
+        Settle();
+        std::vector<std::string> expected;
+        for (const std::string& line : c.lines)
+        {
+            const size_t slash = line.find('/');
+            expected.push_back(slash == std::string::npos ? line : line.substr(0, slash) + base + line.substr(slash));
+        }
+        EXPECT_EQ(m_recorder.lines, expected) << c.path;
+        EXPECT_EQ(m_recorder.failures, std::string(c.failure).empty() ? std::vector<std::string>{}
+                                                                        : std::vector<std::string>{c.failure})
+            << c.path;
+    }
+
+    // A redirect back to itself ends rather than running on.
+    m_recorder.failures.clear();
+    m_view.LoadRequest(m_peer.Url("/loop"));
+    Settle();
+    EXPECT_EQ(m_recorder.failures, (std::vector<std::string>{"too many redirects"}));
+}
+
+TEST_F(ViewsWebView, ALoadTakenOverBeforeItsAnswerFailsCancelled)
+{
+    m_view.SetTimeoutSeconds(5);
+    m_view.LoadRequest(m_peer.Url("/stall"));
+    ViewsSandboxScope::Pump(2);
+    ASSERT_TRUE(m_view.IsLoading());
+    m_view.SimulateNavigation(m_peer.Url("/page"), NavigationType::LinkClicked);
+    Settle();
+    EXPECT_EQ(m_recorder.failures, (std::vector<std::string>{"cancelled"}));
+    EXPECT_EQ(m_recorder.lines.back(), "finish " + m_peer.Url("/page"));
+
+    // Stopped with nothing under way, nobody is told.
+    m_recorder.failures.clear();
+    m_view.StopLoading();
+    Settle();
+    EXPECT_TRUE(m_recorder.failures.empty());
 }
 
 TEST_F(ViewsWebView, ADelegateMayDeleteTheViewInsideAMessage)

@@ -32,6 +32,33 @@ std::vector<WebView*>& LiveViews()
     static std::vector<WebView*> s_views;
     return s_views;
 }
+
+// A redirect's Location against the URL that answered it: absolute, scheme-relative, rooted or
+// relative to the answering URL's folder.
+std::string ResolveLocation(const std::string& base, const std::string& location)
+{
+    const size_t colon = location.find(':');
+    const size_t slash = location.find('/');
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash))
+        return location;
+    const size_t schemeEnd = base.find("://");
+    if (schemeEnd == std::string::npos)
+        return location;
+    if (location.compare(0, 2, "//") == 0)
+        return base.substr(0, schemeEnd + 1) + location;
+    const size_t pathStart = base.find('/', schemeEnd + 3);
+    const std::string origin = base.substr(0, pathStart);
+    if (!location.empty() && location[0] == '/')
+        return origin + location;
+    if (pathStart == std::string::npos)
+        return origin + "/" + location;
+    const size_t end = base.find_first_of("?#", pathStart);
+    const std::string path = base.substr(pathStart, end == std::string::npos ? std::string::npos : end - pathStart);
+    return origin + path.substr(0, path.rfind('/') + 1) + location;
+}
+
+// More redirects than this in a row fail the load, as a loop would.
+constexpr int c_maxRedirects = 20;
 } // namespace
 
 // One fetch: its own client, polled from the kits' pump until the answer comes.
@@ -49,6 +76,7 @@ public:
         m_client->Initialize();
         HttpRequest request(url.c_str(), Network::HttpRequestType::Get);
         request.SetRequestTimeout(timeoutSeconds);
+        request.SetFollowRedirects(false);
         request.SetResponseCallback(HttpRequest::ResponseCallback(this, &Loader::OnResponse));
         m_client->BeginRequest(request);
     }
@@ -74,7 +102,7 @@ public:
             }
             std::shared_ptr<WebView*> view = loader->m_view.lock();
             if (view && *view != nullptr && (*view)->m_loader == loader)
-                (*view)->Finished(loader->m_status);
+                (*view)->Finished(loader->m_status, loader->m_location);
         });
     }
 
@@ -83,12 +111,15 @@ private:
     {
         m_done = true;
         m_status = response != nullptr ? response->GetResponseCode() : 0;
+        if (response != nullptr && m_status >= 300 && m_status < 400)
+            m_location = response->FindHeaderValue("Location");
     }
 
     std::weak_ptr<WebView*> m_view;
     std::unique_ptr<HttpClient> m_client;
     bool m_done = false;
     int m_status = 0;
+    std::string m_location;
 };
 
 WebView::WebView(const Rect& frame) : m_self(std::make_shared<WebView*>(this))
@@ -133,7 +164,7 @@ bool WebView::IsFetchedScheme(const std::string& url)
 
 void WebView::LoadRequest(const std::string& url)
 {
-    StopLoading();
+    CancelLoader();
     m_requestUrl = url;
     m_html.clear();
     std::weak_ptr<WebView*> weak = m_self;
@@ -141,13 +172,16 @@ void WebView::LoadRequest(const std::string& url)
         std::shared_ptr<WebView*> self = weak.lock();
         // A later load or a page's navigation took the view's place meanwhile.
         if (self && *self != nullptr && (*self)->m_requestUrl == url && (*self)->m_loader == nullptr)
-            (*self)->Navigate(url, false);
+        {
+            (*self)->m_redirects = 0;
+            (*self)->Navigate(url, false, NavigationType::Other);
+        }
     });
 }
 
 void WebView::LoadHTMLString(const std::string& html)
 {
-    StopLoading();
+    CancelLoader();
     m_requestUrl = "about:blank";
     m_html = html;
     std::weak_ptr<WebView*> weak = m_self;
@@ -156,7 +190,7 @@ void WebView::LoadHTMLString(const std::string& html)
         if (!self || *self == nullptr || (*self)->m_requestUrl != "about:blank")
             return;
         WebView* view = *self;
-        if (!view->Ask("about:blank"))
+        if (!view->Ask("about:blank", NavigationType::Other))
             return;
         if (view->m_delegate != nullptr)
             view->m_delegate->DidStartLoad(*view);
@@ -165,14 +199,28 @@ void WebView::LoadHTMLString(const std::string& html)
     });
 }
 
-void WebView::SimulateNavigation(const std::string& url)
+void WebView::SimulateNavigation(const std::string& url, NavigationType type)
 {
-    Navigate(url, true);
+    m_redirects = 0;
+    Navigate(url, true, type);
 }
 
 void WebView::StopLoading()
 {
+    CancelLoader();
+}
+
+void WebView::CancelLoader()
+{
+    if (m_loader == nullptr)
+        return;
     m_loader.reset();
+    std::weak_ptr<WebView*> weak = m_self;
+    MainQueue::Get().Post([weak]() {
+        std::shared_ptr<WebView*> self = weak.lock();
+        if (self && *self != nullptr)
+            (*self)->Failed("cancelled");
+    });
 }
 
 bool WebView::IsLoading() const
@@ -186,20 +234,20 @@ std::string WebView::EvaluateJavaScript(const std::string& script)
     return std::string();
 }
 
-bool WebView::Ask(const std::string& url)
+bool WebView::Ask(const std::string& url, NavigationType type)
 {
     std::shared_ptr<WebView*> self = m_self;
-    const bool allowed = m_delegate == nullptr || m_delegate->ShouldStartLoad(*this, url);
+    const bool allowed = m_delegate == nullptr || m_delegate->ShouldStartLoadOfType(*this, url, type);
     return *self != nullptr && allowed;
 }
 
-void WebView::Navigate(const std::string& url, bool byThePage)
+void WebView::Navigate(const std::string& url, bool byThePage, NavigationType type)
 {
-    if (!Ask(url))
+    if (!Ask(url, type))
         return;
     if (byThePage)
     {
-        StopLoading();
+        CancelLoader();
         m_requestUrl = url;
         m_html.clear();
     }
@@ -217,9 +265,34 @@ void WebView::Navigate(const std::string& url, bool byThePage)
     Loader::Poll(m_loader);
 }
 
-void WebView::Finished(int status)
+void WebView::Finished(int status, const std::string& location)
 {
     m_loader.reset();
+    if (status >= 300 && status < 400 && !location.empty())
+    {
+        if (++m_redirects > c_maxRedirects)
+        {
+            Failed("too many redirects");
+            return;
+        }
+        const std::string next = ResolveLocation(m_requestUrl, location);
+        std::shared_ptr<WebView*> self = m_self;
+        if (!Ask(next, NavigationType::Other))
+        {
+            if (*self != nullptr)
+                Failed("interrupted by the policy");
+            return;
+        }
+        m_requestUrl = next;
+        if (!IsFetchedScheme(next))
+        {
+            Failed("unsupported URL");
+            return;
+        }
+        m_loader = std::make_shared<Loader>(m_self, next, m_timeoutSeconds);
+        Loader::Poll(m_loader);
+        return;
+    }
     if (status != 200)
     {
         Failed(status == 0 ? std::string("the page did not arrive") : "HTTP status " + std::to_string(status));

@@ -18,12 +18,28 @@ namespace Kits
 {
 class WebView;
 
+// What started a navigation, numbered as the platform numbers them.
+enum class NavigationType
+{
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5,
+};
+
 class WebViewDelegate
 {
 public:
     virtual ~WebViewDelegate() = default;
     // Every URL the view is about to load, its own or the page's; false keeps it from loading.
     virtual bool ShouldStartLoad(WebView& view, const std::string& url) = 0;
+    // The same with what started the navigation; a delegate that tells them apart answers this.
+    virtual bool ShouldStartLoadOfType(WebView& view, const std::string& url, NavigationType /*type*/)
+    {
+        return ShouldStartLoad(view, url);
+    }
     virtual void DidStartLoad(WebView& /*view*/) {}
     virtual void DidFinishLoad(WebView& /*view*/) {}
     virtual void DidFailLoad(WebView& /*view*/, const std::string& /*error*/) {}
@@ -53,9 +69,9 @@ public:
     const std::string& GetRequestUrl() const { return m_requestUrl; }
     const std::string& GetHTML() const { return m_html; }
 
-    // The page navigating by itself (a link, a script setting its location): the delegate is asked
-    // at once and, when it agrees, the URL is loaded.
-    void SimulateNavigation(const std::string& url);
+    // The page navigating by itself (a link, a form, a script setting its location): the delegate
+    // is asked at once and, when it agrees, the URL is loaded.
+    void SimulateNavigation(const std::string& url, NavigationType type = NavigationType::Other);
 
     // The web view on screen that lies on top, or null: where a player's tap on a page lands.
     static WebView* GetShownWebView();
@@ -82,11 +98,13 @@ private:
     class Loader;
 
     // Asks the delegate; true when the view still exists and the URL may load.
-    bool Ask(const std::string& url);
+    bool Ask(const std::string& url, NavigationType type);
     // Asks the delegate, tells it the load starts and fetches; a page's own navigation first
     // stops what was loading.
-    void Navigate(const std::string& url, bool byThePage);
-    void Finished(int status);
+    void Navigate(const std::string& url, bool byThePage, NavigationType type);
+    void Finished(int status, const std::string& location);
+    // Stops the fetch; one under way tells the delegate "cancelled" at the next pump.
+    void CancelLoader();
     void Failed(const std::string& why);
 
     WebViewDelegate* m_delegate = nullptr;
@@ -98,6 +116,8 @@ private:
     bool m_horizontalIndicator = true;
     bool m_verticalIndicator = true;
     int m_timeoutSeconds = 60;
+    // Redirects taken since the load the view or the page started.
+    int m_redirects = 0;
     std::shared_ptr<Loader> m_loader;
     // What the kit's queued work holds of the view: it expires with it.
     std::shared_ptr<WebView*> m_self;

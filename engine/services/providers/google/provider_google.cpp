@@ -1,11 +1,14 @@
 #include "engine/services/providers/google/provider_google.h"
 
 #include "engine/platform/device_properties.h"
+#include "engine/platform/kits/signin/sign_in.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/provider_service_slot.h"
 #include "engine/services/providers/google/google.h"
 #include "engine/services/providers/google/google_deep_link_service.h"
 #include "engine/services/providers/google/google_services.h"
+#include "engine/services/providers/google/google_sign_in_url_opener.h"
+#include "engine/services/providers/google/google_social_service.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
 
@@ -41,7 +44,11 @@ Provider_Google::Provider_Google(ServiceManagerBackend* backend) : m_backend(bac
 
 Provider_Google::~Provider_Google()
 {
+    if (m_urlOpener)
+        Kits::SignIn::SetApplicationUrlOpener(nullptr);
+    m_urlOpener.reset();
     StopProviderService<IAuthenticationService>(m_backend, m_authentication);
+    StopProviderService<ISocialService>(m_backend, m_social);
     StopProviderService<IDeepLinkService>(m_backend, m_deepLink);
     m_google.reset();
 }
@@ -73,8 +80,14 @@ bool Provider_Google::Initialise()
     m_google = std::make_unique<Google>(clientId, endpoints);
     m_authentication = std::make_unique<GoogleAuthenticationService>(m_google.get());
     StartProviderService<IAuthenticationService>(m_backend, m_authentication);
+    m_social = std::make_unique<GoogleSocialService>();
+    StartProviderService<ISocialService>(m_backend, m_social);
     m_deepLink = std::make_unique<GoogleDeepLinkService>(m_google.get());
     StartProviderService<IDeepLinkService>(m_backend, m_deepLink);
+    // The consent page may stay inside the game, as the remote switch says.
+    m_urlOpener = std::make_unique<GoogleSignInUrlOpener>(endpoints.accountsBaseUrl);
+    GoogleSignInUrlOpener* opener = m_urlOpener.get();
+    Kits::SignIn::SetApplicationUrlOpener([opener](const char* url) { return opener->OpenURL(url); });
     return true;
 }
 

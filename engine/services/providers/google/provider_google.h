@@ -14,6 +14,8 @@ class ServiceManagerBackend;
 class Google;
 class GoogleAuthenticationService;
 class GoogleDeepLinkService;
+class GoogleSignInUrlOpener;
+class GoogleSocialService;
 
 class Provider_Google : public IProvider
 {
@@ -31,11 +33,15 @@ public:
     Google* GetGoogle() const { return m_google.get(); }
     GoogleAuthenticationService* GetAuthenticationService() const { return m_authentication.get(); }
     GoogleDeepLinkService* GetDeepLinkService() const { return m_deepLink.get(); }
+    GoogleSocialService* GetSocialService() const { return m_social.get(); }
+    GoogleSignInUrlOpener* GetUrlOpener() const { return m_urlOpener.get(); }
 
 private:
     ServiceManagerBackend* m_backend;
     std::unique_ptr<GoogleAuthenticationService> m_authentication;
+    std::unique_ptr<GoogleSocialService> m_social;
     std::unique_ptr<GoogleDeepLinkService> m_deepLink;
+    std::unique_ptr<GoogleSignInUrlOpener> m_urlOpener;
     std::unique_ptr<Google> m_google;
 };
 
