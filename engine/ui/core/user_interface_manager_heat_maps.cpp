@@ -129,6 +129,7 @@ bool UserInterfaceManager::SetCurrentHeatMap(const AsciiString& name)
 
 void UserInterfaceManager::OnCurrentHeatMapChanged(TouchHeatMap*, TouchHeatMap* current)
 {
+    m_statistics.OnTouchHeatMapChanged(m_heatMapContainer, current);
     m_heatMapTextures.SetHeatMap(current);
     m_heatMapTextures.SetDirty();
 }
