@@ -1027,8 +1027,17 @@ void MainMenu::OnPromoStickerPressed(Component* caller, const std::string& name)
     }
     if (name == "ZestrelBlade")
         Singleton<StoreManager>::Create()->ShowPurchasePowerupPrompt(name);
-    else if (name == "WraithwardenPack1" && caller != nullptr)
-        GamePostAnalyticsEvent("WraithwardenPackFunnel", 1);
+    else if (name == "WraithwardenPack1")
+    {
+        if (caller != nullptr)
+            GamePostAnalyticsEvent("WraithwardenPackFunnel", 1);
+        // The pack is its character, sold on the character screen.
+        const int character = PlayerCosmetics::GetCharacterIndexForId(name);
+        if (character == -1)
+            PlatformLog("Main menu: no character WraithwardenPack1 for the pack's sticker to show");
+        else if (m_character)
+            m_character->DisplayWithCharacter(character);
+    }
 }
 
 void MainMenu::OnContentClosed()
