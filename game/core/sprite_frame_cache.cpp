@@ -4,6 +4,7 @@
 #include "engine/core/data_stream.h"
 #include "engine/core/file.h"
 #include "engine/core/string_hash.h"
+#include "engine/platform/platform_log.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
@@ -361,6 +362,10 @@ SmartPtr<SpriteFrame> SpriteFrameCache::spriteFrameByName(const std::string& nam
     }
     if (found && at != std::string::npos)
         found = MakeVariant(*found, name.substr(at + 1));
+    // Whoever asks draws nothing in its place, which no picture shows as a fault; the name is told
+    // once, as a sheet read later forgets the miss and the next draw asks again.
+    if (!found && m_reportedMissing.insert(hash).second)
+        Plinth::PlatformLog(("Sprite frames: no loaded sheet holds the frame " + name).c_str());
     m_frames[hash] = found;
     return found;
 }

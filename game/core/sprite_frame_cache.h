@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,8 @@ public:
     // The frame of that name, or null. "name@flipx,2x" asks for a variant of the frame "name":
     // "flipx" and "flipy" mirror it, "2x" and "0.5x" double or halve its drawn size. A plain name
     // also finds a frame stored under the name with ".png" or ".tga". Every answer, null included,
-    // is remembered under the name asked for; loading a sheet forgets the nulls.
+    // is remembered under the name asked for; loading a sheet forgets the nulls. The first time a
+    // name finds nothing, the log names it.
     Plinth::SmartPtr<SpriteFrame> spriteFrameByName(const std::string& name);
 
     // Unloads that sheet's frames, variants included, clearing their texture, and forgets the
@@ -132,6 +134,8 @@ private:
     // A handle here means the sheet is loaded; its texture may be null.
     std::map<uint32_t, Plinth::SmartPtr<Plinth::Texture2D>> m_sheetTextures;
     std::map<uint32_t, Plinth::AsciiString> m_sheetNames;
+    // By the hash of the name asked for: the names already told missing in the log.
+    std::set<uint32_t> m_reportedMissing;
 };
 
 // Points the interface's texture components at this cache: the sheets they name are read into it,

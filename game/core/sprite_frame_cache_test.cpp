@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,44 @@ TEST_F(SpriteSheets, NamesFindStemsAndVariants)
     EXPECT_FALSE(m_cache.spriteFrameByName("late.png"));
     ASSERT_NE(0u, Load("late.plist", {Square("late.png", 0, 0, 4, 4)}));
     EXPECT_TRUE(m_cache.spriteFrameByName("late.png"));
+}
+
+// A frame no sheet holds draws nothing, so the log is where a missing drawing shows: each name
+// once, however often it is asked for, across the sheets loaded after it.
+TEST_F(SpriteSheets, ANameNoLoadedSheetHoldsIsLoggedOnce)
+{
+    ASSERT_NE(0u, Load("hud.plist", {Square("coin.png", 0, 0, 8, 8)}));
+    const char* const c_line = "no loaded sheet holds the frame ";
+    const auto Logged = [&](const std::function<void()>& asks)
+    {
+        ::testing::internal::CaptureStderr();
+        asks();
+        return ::testing::internal::GetCapturedStderr();
+    };
+    const struct
+    {
+        const char* asked;
+        bool logged;
+    } lookups[] = {
+        {"coin", false}, {"coin.png@flipx", false}, {"lab_magnet", true}, {"lab_magnet", false},
+        {"coin@2x", false}, {"lab_magnet.png", true}, {"gone@flipx", true},
+    };
+    for (const auto& l : lookups)
+    {
+        SCOPED_TRACE(l.asked);
+        const std::string log = Logged([&] { m_cache.spriteFrameByName(l.asked); });
+        EXPECT_EQ(l.logged, log.find(std::string(c_line) + l.asked + "\n") != std::string::npos) << log;
+        if (!l.logged)
+        {
+            EXPECT_EQ(std::string::npos, log.find(c_line)) << log;
+        }
+    }
+    // A later sheet without it makes the cache ask again, and the name is not told twice; with
+    // it, the frame is found.
+    ASSERT_NE(0u, Load("more.plist", {Square("gem.png", 0, 0, 4, 4)}));
+    EXPECT_EQ("", Logged([&] { EXPECT_FALSE(m_cache.spriteFrameByName("lab_magnet")); }));
+    ASSERT_NE(0u, Load("lab.plist", {Square("lab_magnet.png", 0, 0, 4, 4)}));
+    EXPECT_EQ("", Logged([&] { EXPECT_TRUE(m_cache.spriteFrameByName("lab_magnet")); }));
 }
 
 TEST_F(SpriteSheets, RemovingASheetTakesOnlyItsOwnFramesEvenOnASharedTexture)

@@ -97,6 +97,10 @@ public:
     void SetTimeShift(int seconds) { m_timeShift = seconds; }
     int GetTimeShift() const { return m_timeShift; }
     int GetTimeRemaining() const;
+    // The events' clock: the service's time moved by the time shift, as the remaining time counts.
+    int64_t GetShiftedTime() const { return ServerTime() + m_timeShift; }
+    // "HH:MM:SS" of a time left, 0 for one already past.
+    static std::string FormatTimeRemaining(int64_t seconds);
     void ToggleTestLevel() { UpdateEventData(false); }
     void DebugUnlockEvent(int index);
     void DebugLockEvent(int index);

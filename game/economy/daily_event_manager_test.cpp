@@ -8,6 +8,7 @@
 #include "engine/services/cloud_object.h"
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
+#include "game/economy/debug_screen.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/internal_database.h"
 #include "game/economy/inventory_items_manager.h"
@@ -571,6 +572,45 @@ TEST_F(DailyEventTest, TheTimeShiftMovesTheRemainingTime)
     ladder.SetTimeShift(ladder.GetTimeShift() + ladder.GetTimeRemaining() - 5);
     EXPECT_EQ(ladder.GetTimeShift(), -1005);
     EXPECT_EQ(ladder.GetTimeRemaining(), 5);
+}
+
+// Only the developer's tools write "Debug"; it shows the events' clock, shift included, in UTC.
+TEST_F(DailyEventTest, TheDebugSourceShowsTheEventsClockTheCurrentEventAndItsTimeLeft)
+{
+    const auto Shown = [](const char* key)
+    { return Plinth::Lattice::DataSourceManager::GetInstance().GetSource("Debug")->GetData()[key].asString(); };
+    const struct
+    {
+        int64_t now;
+        int64_t remaining;
+        const char* dateTime;
+        const char* timeLeft;
+    } cases[] = {
+        {0, 0, "1970-01-01 00:00:00", "00:00:00"},
+        {-10, -5, "1970-01-01 00:00:00", "00:00:00"},
+        {951782400, 59, "2000-02-29 00:00:00", "00:00:59"},
+        {1767225599, 3661, "2025-12-31 23:59:59", "01:01:01"},
+        {1767225600, 360000, "2026-01-01 00:00:00", "100:00:00"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.now);
+        DebugScreen::WriteDebugData(c.now, "Coin Sprint", c.remaining);
+        EXPECT_EQ(Shown("CurrentDateTime"), c.dateTime);
+        EXPECT_EQ(Shown("CurrentEventName"), "Coin Sprint");
+        EXPECT_EQ(Shown("TimeRemaining"), c.timeLeft);
+    }
+
+    StartWith(c_ladder);
+    clock->now = 1767225599;
+    ladder.UpdateEventData(false);
+    ladder.SetTimeShift(2);
+    ladder.SetCurrentEvent("a1");
+    DebugScreen::WriteDebugData(ladder);
+    EXPECT_EQ(Shown("CurrentDateTime"), "2026-01-01 00:00:01");
+    EXPECT_EQ(Shown("CurrentEventName"), "Gem Rush");
+    // The ladder's event ended long before this clock.
+    EXPECT_EQ(Shown("TimeRemaining"), "00:00:00");
 }
 
 TEST_F(DailyEventTest, TheDebugOperationsMoveTheStoredProgressBothWays)

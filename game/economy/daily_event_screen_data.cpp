@@ -296,11 +296,16 @@ void DailyEventManager::UpdatePlayerPosition(int position)
     root["LeaderBoardPos2"] = Json::Value(layout.second);
 }
 
-void DailyEventManager::UpdateTimeRemainingDisplayString()
+std::string DailyEventManager::FormatTimeRemaining(int64_t seconds)
 {
-    const int64_t remaining = std::max<int64_t>(GetTimeRemaining(), 0);
+    const int64_t remaining = std::max<int64_t>(seconds, 0);
     char text[48];
     std::snprintf(text, sizeof(text), "%2.2lli:%2.2lli:%2.2lli", static_cast<long long>(remaining / 3600),
                   static_cast<long long>((remaining / 60) % 60), static_cast<long long>(remaining % 60));
-    Source("DailyEvent")["TimeRemaining"] = Json::Value(text);
+    return text;
+}
+
+void DailyEventManager::UpdateTimeRemainingDisplayString()
+{
+    Source("DailyEvent")["TimeRemaining"] = Json::Value(FormatTimeRemaining(GetTimeRemaining()));
 }

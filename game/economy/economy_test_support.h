@@ -120,6 +120,9 @@ public:
         ++m_items[id];
         m_copy.OnInventoryChanged();
     }
+    // One more, announced later if at all, as a purchase's delivery reaches the service before the
+    // service's change does.
+    void AddUnannounced(const std::string& id) { ++m_items[id]; }
 
     const Plinth::AsciiString& GetProviderName() const override { return m_name; }
     int GetItemCount(Plinth::User*, const char* id) const override

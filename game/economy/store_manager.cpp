@@ -16,6 +16,7 @@
 #include "game/economy/analytics_bridge.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/internal_database.h"
+#include "game/economy/inventory_items_manager.h"
 #include "game/economy/power_up_manager.h"
 #include "game/economy/store_screens.h"
 
@@ -211,6 +212,10 @@ struct ItemCallback
     void GrantItem() const
     {
         const std::string name = item->GetName();
+        // The row reads ownership from the game's copy, which the service tells of its change
+        // only later; read now, the bought item would still offer itself for its price.
+        if (InventoryItemsManager* inventory = GameInstalledInventory())
+            inventory->RefreshInventory(false);
         item->UpdateDataSource();
         GameSaveGame(true);
         if (InternalDatabase* database = GameInstalledDatabase())

@@ -429,6 +429,27 @@ TEST_F(StoreTest, EachEndOfAPurchaseGrantsOrShowsItsDialog)
     }
 }
 
+// The service has the bought item when the purchase ends but tells of the change later: the row is
+// written with the item owned all the same, not offered again at its price behind the stinger.
+TEST_F(StoreTest, ABoughtItemsRowReadsOwnedAsThePurchaseEnds)
+{
+    catalogue->Standard();
+    bank->SetBalances(5000, 100, 0);
+    SmartPtr<StoreItem> blade = Item("ZestrelBlade");
+    ASSERT_TRUE(blade);
+    ASSERT_FALSE(Row(3, "LargeItem")["IsPurchased"].asBool());
+    store->BuyItem(blade);
+    ASSERT_EQ(catalogue->purchases.size(), 1u);
+    owned->AddUnannounced("ZestrelBlade");
+    catalogue->End(PURCHASE_SUCCEEDED);
+    const Json::Value& row = Row(3, "LargeItem");
+    EXPECT_EQ(row["Name"].asString(), "ZestrelBlade");
+    EXPECT_TRUE(row["IsPurchased"].asBool());
+    EXPECT_FALSE(row["IsOnSale"].asBool());
+    EXPECT_FALSE(row["purchasable"].asBool());
+    EXPECT_EQ(row["Price"].asString(), "*Purchased");
+}
+
 TEST_F(StoreTest, SuccessDialogsNameTheGoodsAndAFailureRetriesTheSameProduct)
 {
     catalogue->Standard();

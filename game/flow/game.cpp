@@ -602,6 +602,10 @@ void Game::End()
     Trace("UserInterfaceManager::Destroy");
     if (Plinth::Lattice::IsManagerValid())
         Plinth::UserInterfaceManager::GetInstance().Destroy();
+    // The sheets hold their textures, which must go with this game's texture manager: a game made
+    // after this one in the same process would otherwise find this one's frames, loaded or not by
+    // its own screens.
+    Singleton<Kelm::SpriteFrameCache>::Destroy();
     Trace("DeleteObjects");
     delete m_taskManager;
     m_taskManager = nullptr;

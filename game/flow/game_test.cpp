@@ -32,6 +32,7 @@
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_services.h"
@@ -430,6 +431,28 @@ TEST_F(GameFixture, TheInterfacesDropDownListsComeFromTheSpriteCacheUntilTheGame
 
     game.End();
     EXPECT_TRUE(ui.GetCustomDropDownDelegate().IsEmpty());
+}
+
+// A sheet outlives no game: the next game in the process (the program's tests start one after
+// another) finds none of the last one's frames until one of its own screens or actors loads them.
+TEST_F(GameFixture, TheSpriteSheetsGoWithTheGameThatLoadedThem)
+{
+    Plinth::RegisterEngineInterfaces();
+    const Plinth::AsciiString gallery("spritesheets/gallery.plist");
+    {
+        TestGame first;
+        Start(first);
+        ASSERT_NE(Singleton<Kelm::SpriteFrameCache>::Create()->addSpriteFramesWithFile(gallery), 0u);
+        first.End();
+        EXPECT_FALSE(Singleton<Kelm::SpriteFrameCache>::Exists());
+    }
+    TestGame game;
+    Start(game);
+    Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
+    EXPECT_FALSE(cache->IsSheetLoaded(cache->getSpriteSheetHandle(gallery)));
+    // The game's own sheets are loaded again, and load.
+    EXPECT_TRUE(cache->spriteFrameByName("heart_sml.png"));
+    game.End();
 }
 
 TEST_F(GameFixture, AStateRequestIsDrawnAfterTheNextDrawAndEnteredAtTheUpdateAfter)

@@ -45,6 +45,7 @@
 #include "game/run/actors/static_sprite.h"
 #include "game/run/actors/weapon.h"
 #include "game/core/local_settings.h"
+#include "game/core/sprite_frame_cache.h"
 #include "game/run/level.h"
 #include "game/run/play_game.h"
 #include "game/screens/leaderboard_screen.h"
@@ -91,6 +92,7 @@ constexpr const char* c_storeScreen = "Store";
 // "uiGiftBounceSoft".
 constexpr int c_giftBounceSound = 184;
 constexpr const char* c_rufusButtonPath = ".MainMenu@RufusButton";
+constexpr const char* c_labSheet = "spritesheets/mainmenu.plist";
 
 MainMenu* Menu()
 {
@@ -271,6 +273,10 @@ void MainMenu::LoadContent(GameContext&)
     BindEventsSwipie();
     // The lab's back wall is there from the first visit, not only after a run.
     ChangeBackground();
+    // The lab's treadmills, scoops, lights and magnet are frames of the menu's sheet, which no
+    // screen is sure to have loaded by the first visit (the event cards that name it are made
+    // only once there are events).
+    Singleton<Kelm::SpriteFrameCache>::Create()->addSpriteFramesWithFile(AsciiString(c_labSheet));
     m_contentLoaded = true;
 }
 
@@ -1021,8 +1027,17 @@ void MainMenu::OnPromoStickerPressed(Component* caller, const std::string& name)
     }
     if (name == "ZestrelBlade")
         Singleton<StoreManager>::Create()->ShowPurchasePowerupPrompt(name);
-    else if (name == "WraithwardenPack1" && caller != nullptr)
-        GamePostAnalyticsEvent("WraithwardenPackFunnel", 1);
+    else if (name == "WraithwardenPack1")
+    {
+        if (caller != nullptr)
+            GamePostAnalyticsEvent("WraithwardenPackFunnel", 1);
+        // The pack is its character, sold on the character screen.
+        const int character = PlayerCosmetics::GetCharacterIndexForId(name);
+        if (character == -1)
+            PlatformLog("Main menu: no character WraithwardenPack1 for the pack's sticker to show");
+        else if (m_character)
+            m_character->DisplayWithCharacter(character);
+    }
 }
 
 void MainMenu::OnContentClosed()

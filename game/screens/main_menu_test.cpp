@@ -782,7 +782,12 @@ TEST_F(MainMenuFixture, APromotionStickerActsByItsName)
     press("ZestrelBlade");
     EXPECT_EQ(prompts.calls, std::vector<std::string>{"powerup ZestrelBlade"});
     press("wraithwardenpack1");
+    // The pack's character screen opens on its character; the content sells none yet, which the
+    // log says rather than opening the screen on no one.
+    ::testing::internal::CaptureStderr();
     press("WraithwardenPack1");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("no character WraithwardenPack1"), std::string::npos) << log;
     int funnelSteps = 0;
     for (const std::string& record : EconomyTest::Records())
         funnelSteps += record.find("WraithwardenPackFunnel") != std::string::npos;

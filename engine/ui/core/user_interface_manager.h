@@ -14,6 +14,7 @@
 #include "engine/ui/core/draw_layer.h"
 #include "engine/ui/core/heat_map_texture_container.h"
 #include "engine/ui/core/invoke_job.h"
+#include "engine/ui/core/lattice_statistics.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_component_transform.h"
 #include "engine/ui/core/ui_callback.h"
@@ -114,15 +115,6 @@ struct UIBackupRenderState
 };
 
 // Counts of the frame's drawing, zeroed by nothing: readers take differences.
-struct UIDrawStatistics
-{
-    uint64_t layerDrawRequests = 0;
-    uint64_t layersDrawn = 0;
-    uint64_t componentsDrawn = 0;
-    int64_t batchDrawCalls = 0;
-    int64_t batchTriangles = 0;
-};
-
 // The one object that runs the user interface: the root of the screens, the project configuration
 // with its SKUs, the touch records, the deferred work and the script callbacks. What later work
 // adds (string tables, templates, textures, effects, draw layers, debugger) is
@@ -514,11 +506,11 @@ public:
     // Safe-zone size over workspace size, per axis, and the smaller of the two.
     _Vector2<float> GetWorkspaceToViewportScale() const;
     float GetWorkspaceToViewportBaseScale() const;
-    const UIDrawStatistics& GetDrawStatistics() const { return m_drawStatistics; }
-    // Raised for every attach and detach under the scene root; the statistics count them. A screen
-    // loaded on a worker is attached there, so the count is kept atomically.
-    void OnSceneGraphChanged() { __atomic_add_fetch(&m_sceneGraphChanges, 1, __ATOMIC_RELAXED); }
-    uint64_t GetSceneGraphChangeCount() const { return __atomic_load_n(&m_sceneGraphChanges, __ATOMIC_RELAXED); }
+    // Made with the manager; told of updates, draws, layers, heat maps and scene changes.
+    const LatticeStatistics& GetDrawStatistics() const { return m_statistics; }
+    // Raised for every attach and detach under the scene root; the statistics count them.
+    void OnSceneGraphChanged() { m_statistics.OnSceneGraphChanged(); }
+    uint64_t GetSceneGraphChangeCount() const { return m_statistics.GetSceneGraphChangeCount(); }
     // The layer entities, one per layer, by ascending number.
     const std::vector<GameCore::DrawLayer*>& GetLayerEntities() const { return m_layerEntities; }
     GameCore::DrawLayer* FindLayerEntity(const AsciiString& name) const;
@@ -857,8 +849,7 @@ private:
     std::unique_ptr<VertBatch_GLES2> m_vertBatch;
     std::unique_ptr<VertBatch_GLES2> m_renderTargetVertBatch;
     SmartPtr<UIRenderTargetAtlas> m_textAtlas;
-    UIDrawStatistics m_drawStatistics;
-    uint64_t m_sceneGraphChanges = 0;
+    LatticeStatistics m_statistics;
     int m_preDrawStateReset = 1;
     int m_cullObscured = 1;
     int m_drawEnabled = 1;

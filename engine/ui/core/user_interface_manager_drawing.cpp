@@ -284,7 +284,7 @@ bool UserInterfaceManager::ShouldDrawLayer(Lattice::IComponentDrawLayerSource& s
 
 void UserInterfaceManager::DrawLayer(Lattice::IComponentDrawLayerSource& source, int layer)
 {
-    ++m_drawStatistics.layerDrawRequests;
+    m_statistics.OnDraw(layer);
     if (!ShouldDrawLayer(source, layer) || !IsDrawEnabled())
         return;
     ComponentDrawLayer* found = FindDrawLayer(source, layer);
@@ -385,7 +385,7 @@ void UserInterfaceManager::PerformDrawLayer(ComponentDrawLayer* layer, VertBatch
 {
     if (layer == nullptr)
         return;
-    ++m_drawStatistics.layersDrawn;
+    m_statistics.OnDrawLayer(layer->GetLayerIndex());
     if (layer->IsDepthTestEnabled())
         DisplayManager::GetInstance()->SetDepthBuffer(true);
     const bool savedLocked = m_sceneLocked;
@@ -398,8 +398,7 @@ void UserInterfaceManager::PerformDrawLayer(ComponentDrawLayer* layer, VertBatch
     for (int i = 0; i < count; ++i)
         batch.GetLayer(i)->Draw(false);
     EndRenderDrawLayer(layer);
-    m_drawStatistics.batchDrawCalls += batch.GetStatistic(VertBatchBase::STAT_DRAW_CALLS);
-    m_drawStatistics.batchTriangles += batch.GetStatistic(VertBatchBase::STAT_TRIANGLES);
+    m_statistics.AddVertBatchStatistics(batch);
 }
 
 void UserInterfaceManager::ProcessDrawList(ComponentDrawLayer* layer, VertBatch_GLES2& batch, bool pack)
@@ -463,7 +462,7 @@ bool UserInterfaceManager::DrawInternal(Component* component, VertBatchLayer* la
 {
     if (component == nullptr || layer == nullptr || !component->IsEnabled() || !component->IsVisible())
         return false;
-    ++m_drawStatistics.componentsDrawn;
+    m_statistics.OnComponentDraw();
     component->Draw(layer);
     return true;
 }

@@ -129,6 +129,7 @@ bool UserInterfaceManager::SetCurrentHeatMap(const AsciiString& name)
 
 void UserInterfaceManager::OnCurrentHeatMapChanged(TouchHeatMap*, TouchHeatMap* current)
 {
+    m_statistics.OnTouchHeatMapChanged(m_heatMapContainer, current);
     m_heatMapTextures.SetHeatMap(current);
     m_heatMapTextures.SetDirty();
 }
@@ -279,6 +280,9 @@ void UserInterfaceManager::DestroyHeatMaps()
 {
     m_heatMapTextures.Release();
     m_currentHeatMap = nullptr;
+    // The statistics keep no pointer to a map that goes.
+    if (m_statistics.GetCurrentHeatMap() != nullptr)
+        m_statistics.OnTouchHeatMapChanged(m_heatMapContainer, nullptr);
     delete m_heatMapContainer;
     m_heatMapContainer = nullptr;
 }

@@ -146,10 +146,18 @@ TEST_F(ManagerHeatMaps, SelectingByNameBlankAndUnknown)
         {"rUN", true, run}, {"Run", true, run}, {"", true, nullptr},      {"Menus", true, menus},
         {"nowhere", false, nullptr}, {"Menus", true, menus}, {" \r\n", true, nullptr},
     };
+    // The statistics hear of every change of the current map, and of no selection that keeps it.
+    const LatticeStatistics& statistics = manager.GetDrawStatistics();
+    uint64_t changes = statistics.heatMapChanges;
+    TouchHeatMap* previous = manager.GetCurrentHeatMap();
     for (const auto& c : cases)
     {
         EXPECT_EQ(manager.SetCurrentHeatMap(AsciiString(c.name)), c.result) << '"' << c.name << '"';
         EXPECT_EQ(manager.GetCurrentHeatMap(), c.current) << '"' << c.name << '"';
+        changes += c.current != previous ? 1 : 0;
+        previous = c.current;
+        EXPECT_EQ(statistics.heatMapChanges, changes) << '"' << c.name << '"';
+        EXPECT_EQ(statistics.GetCurrentHeatMap(), c.current) << '"' << c.name << '"';
     }
     EXPECT_EQ(manager.FindHeatMap(AsciiString("")), nullptr);
 }

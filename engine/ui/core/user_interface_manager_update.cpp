@@ -169,6 +169,7 @@ void UserInterfaceManager::Update(float dt)
     const float savedSign = fonts->GetVerticalSign();
     fonts->SetVerticalSign(-1.0f);
 
+    m_statistics.OnUpdate();
     UpdateAnalytics(dt);
     UpdateOverridden(dt);
     {
@@ -385,6 +386,7 @@ void UserInterfaceManager::UpdateComponentInternal(Component* component, float d
         component->UpdateAnimations(dt);
     if (component->IsUpdating())
     {
+        m_statistics.OnUpdateComponent(component);
         component->Update(dt);
         component->ResetPropertyModifiers();
     }

@@ -274,6 +274,34 @@ TEST_F(ManagerUpdate, DisabledAndDeletedSubtreesAreSkippedAndBlockingFoldsUpward
     EXPECT_FALSE(a->GetCachedContainsBlockingComponent());
 }
 
+// The statistics hear of each frame's update once and of each component that updated in it.
+TEST_F(ManagerUpdate, TheStatisticsCountTheFramesAndTheComponentsThatUpdated)
+{
+    FixtureScreen* screen = Screen("S");
+    Probe* a = MakeProbe("a", screen);
+    MakeProbe("a1", a);
+    Probe* off = MakeProbe("off", screen);
+    MakeProbe("off1", off);
+    off->SetEnabled(false);
+    const LatticeStatistics& statistics = manager.GetDrawStatistics();
+
+    const uint64_t frames = statistics.updates;
+    const uint64_t components = statistics.componentsUpdated;
+    Frame();
+    // Asked again in the same frame, the manager does nothing and counts nothing.
+    manager.Update(0.016f);
+    EXPECT_EQ(statistics.updates - frames, 1u);
+    const uint64_t perFrame = statistics.componentsUpdated - components;
+    // The probes a and a1, and the screen when it updates too; never the disabled subtree.
+    EXPECT_GE(perFrame, 2u);
+    EXPECT_LE(perFrame, 3u);
+
+    off->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(statistics.updates - frames, 2u);
+    EXPECT_EQ(statistics.componentsUpdated - components, perFrame + perFrame + 2u);
+}
+
 TEST_F(ManagerUpdate, DeletesDuringTheUpdateWaitForItsEndAndInvokeLaterRuns)
 {
     FixtureScreen* screen = Screen("S");
