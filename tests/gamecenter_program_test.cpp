@@ -1,0 +1,108 @@
+// The game network in the built program, headless: a classic run's score reaches the sandbox's
+// file as the player's best on the classic board; then, from the menu's boards, ALL BOARDS opens
+// the network's board with the three friends and the player ranked (today only Mara and the new
+// score), and AWARDS its achievements, each Done taking the view down. The two views at the three
+// display sizes against golden images; PLINTH_UPDATE_GOLDENS=1 rewrites those from the run's frames.
+
+#include "engine/platform/linux/frame_capture.h"
+#include "tests/golden_frame.h"
+#include "tests/menu_soak_support.h"
+#include "tests/run_program.h"
+#include "tests/workspace_layout.h"
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr const char* c_player = "G:1000000001";
+
+// The player's best on the classic board in the sandbox's file, or -1.
+long long ClassicBest(const fs::path& documents)
+{
+    Json::Value root;
+    Json::Reader().parse(ReadText(documents / "sandbox" / "gamekit.json"), root);
+    long long best = -1;
+    for (const Json::Value& score : root["scores"])
+        if (score["playerID"].asString() == c_player && score["category"].asString() == "gc_classic_sprint")
+            best = std::max<long long>(best, score["value"].asInt64());
+    return best;
+}
+
+TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAchievements)
+{
+    // The title, the menu's boards, ALL BOARDS, Today, Done, AWARDS, Done.
+    const struct
+    {
+        int frame;
+        float x;
+        float y;
+        bool fromBottomRight;
+    } taps[] = {{250, 150, 160, false}, {320, 90, 34, true},   {380, 340, 256, false}, {440, 120, 93, false},
+                {500, 394, 32, false},  {540, 426, 256, false}, {600, 394, 32, false}};
+    const struct
+    {
+        int frame;
+        const char* name;
+    } shots[] = {{430, "board"}, {490, "today"}, {590, "achievements"}};
+    for (const WorkspaceLayout& layout : c_displayLayouts)
+    {
+        SCOPED_TRACE(layout.name);
+        const fs::path folder =
+            fs::temp_directory_path() / ("grave_runner_gamecenter_" + std::to_string(getpid()) + "_" + layout.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::vector<std::string> folders = {"--documents", (folder / "documents").string(), "--caches",
+                                                  (folder / "caches").string()};
+
+        std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--headless", "--classic-run", "--frames", "12000"};
+        run.insert(run.end(), folders.begin(), folders.end());
+        ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").string().c_str()), 0) << ReadText(folder / "run.txt");
+        const long long best = ClassicBest(folder / "documents");
+        ASSERT_GT(best, 0) << ReadText(folder / "documents" / "sandbox" / "gamekit.json");
+
+        SoakTimeline timeline;
+        for (const auto& tap : taps)
+            timeline.Tap(tap.frame, tap.fromBottomRight ? layout.FromBottomRight(tap.x, tap.y) : layout.At(tap.x, tap.y));
+        std::ofstream(folder / "timeline.txt") << timeline.Text();
+        std::vector<std::string> menu = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout",
+                                         layout.name, "--frames", "640", "--frame-interval", "0.016666",
+                                         "--timeline", (folder / "timeline.txt").string(), "--screen-trace",
+                                         (folder / "trace.txt").string()};
+        menu.insert(menu.end(), folders.begin(), folders.end());
+        for (const auto& shot : shots)
+        {
+            menu.push_back("--save-frame");
+            menu.push_back(std::to_string(shot.frame) + ":" + (folder / (std::string(shot.name) + ".png")).string());
+        }
+        ASSERT_EQ(RunProgram(menu, nullptr, (folder / "menu.txt").string().c_str()), 0) << ReadText(folder / "menu.txt");
+        const std::string trace = ReadText(folder / "trace.txt");
+        EXPECT_EQ(Count(trace, " show GameKitLeaderboard\n"), 1u) << trace;
+        EXPECT_EQ(Count(trace, " remove GameKitLeaderboard\n"), 1u) << trace;
+        EXPECT_EQ(Count(trace, " show GameKitAchievements\n"), 1u) << trace;
+        EXPECT_EQ(Count(trace, " remove GameKitAchievements\n"), 1u) << trace;
+        EXPECT_EQ(ClassicBest(folder / "documents"), best) << "the menu reports no other score";
+        for (const auto& shot : shots)
+        {
+            Frame frame;
+            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(shot.name) + ".png")).string(), frame.rgba,
+                                                   frame.width, frame.height))
+                << shot.name;
+            EXPECT_EQ(Compare(frame, std::string("gamecenter_") + shot.name + "_" + layout.name), "") << shot.name;
+        }
+        if (!HasFailure())
+            fs::remove_all(folder);
+    }
+}
+} // namespace
