@@ -1,8 +1,9 @@
 // The game network in the built program, headless: a classic run's score reaches the sandbox's
 // file as the player's best on the classic board; then, from the menu's boards, ALL BOARDS opens
 // the network's board with the three friends and the player ranked (today only Mara and the new
-// score), and AWARDS its achievements, each Done taking the view down. The two views at the three
-// display sizes against golden images; PLINTH_UPDATE_GOLDENS=1 rewrites those from the run's frames.
+// score), and AWARDS its achievements, each Done taking the view down; the older end screen opens
+// the board too. The views at the three display sizes against golden images;
+// PLINTH_UPDATE_GOLDENS=1 rewrites those from the run's frames.
 
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
@@ -101,6 +102,77 @@ TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAc
                 << shot.name;
             EXPECT_EQ(Compare(frame, std::string("gamecenter_") + shot.name + "_" + layout.name), "") << shot.name;
         }
+        if (!HasFailure())
+            fs::remove_all(folder);
+    }
+}
+} // namespace
+
+namespace
+{
+// The older end screen's leaderboards button opens the network's board too; its Done takes it down.
+TEST(GameCenterProgram, TheOlderEndScreensLeaderboardsButtonOpensTheNetworksBoard)
+{
+    const fs::path folder = fs::temp_directory_path() / ("grave_runner_gamecenter_legacy_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "timeline.txt") << "270 touch down 0 0.217 0.475\n273 touch up 0\n"
+                                              "330 touch down 0 0.8208 0.1000\n332 touch up 0\n";
+    const std::vector<std::string> arguments = {
+        GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", "480x320", "--legacy-state", "3",
+        "--frames", "360", "--frame-interval", "0.016666", "--timeline", (folder / "timeline.txt").string(),
+        "--screen-trace", (folder / "trace.txt").string(), "--documents", (folder / "documents").string(),
+        "--caches", (folder / "caches").string()};
+    ASSERT_EQ(RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str()), 0)
+        << ReadText(folder / "output.txt");
+    const std::string trace = ReadText(folder / "trace.txt");
+    EXPECT_EQ(Count(trace, " show GameKitLeaderboard\n"), 1u) << trace;
+    EXPECT_EQ(Count(trace, " remove GameKitLeaderboard\n"), 1u) << trace;
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
+} // namespace
+
+namespace
+{
+// A sign-in that waits for the player shows its view at start-up; Sign In signs in and Cancel
+// counts a cancelled sign-in, each taking the view down.
+TEST(GameCenterProgram, APromptedSignInEndsWithThePlayersButton)
+{
+    const struct
+    {
+        const char* button;
+        float x;
+        const char* trigger;
+        int cancelCount;
+    } cases[] = {{"Sign In", 172, "GameKitSignIn", 0}, {"Cancel", 308, "GameKitCancel", 1}};
+    const WorkspaceLayout& layout = c_displayLayouts[1];
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        const fs::path folder =
+            fs::temp_directory_path() / ("grave_runner_gamecenter_prompt_" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / "answers.json") << R"({"gamekit": {"signIn": "prompt"}})";
+        SoakTimeline timeline;
+        // After the splash, which covers the screens beneath it.
+        timeline.Tap(250, layout.At(c.x, 220));
+        std::ofstream(folder / "timeline.txt") << timeline.Text();
+        const std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", layout.name, "--frames", "300",
+            "--frame-interval", "0.016666", "--timeline", (folder / "timeline.txt").string(), "--platform-sandbox",
+            (folder / "answers.json").string(), "--screen-trace", (folder / "trace.txt").string(), "--documents",
+            (folder / "documents").string(), "--caches", (folder / "caches").string()};
+        ASSERT_EQ(RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str()), 0)
+            << ReadText(folder / "output.txt");
+        const std::string trace = ReadText(folder / "trace.txt");
+        EXPECT_EQ(Count(trace, " show GameKitSignIn\n"), 1u) << trace;
+        EXPECT_EQ(Count(trace, std::string(" trigger ") + c.trigger + "\n"), 1u) << trace;
+        EXPECT_EQ(Count(trace, " remove GameKitSignIn\n"), 1u) << trace;
+        Json::Value defaults;
+        Json::Reader().parse(ReadText(folder / "documents" / "sandbox" / "defaults.json"), defaults);
+        EXPECT_EQ(defaults["GameCenterCancelCount"].asInt(), c.cancelCount);
         if (!HasFailure())
             fs::remove_all(folder);
     }
