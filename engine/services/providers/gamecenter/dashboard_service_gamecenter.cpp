@@ -1,6 +1,7 @@
 #include "engine/services/providers/gamecenter/dashboard_service_gamecenter.h"
 
 #include "engine/platform/dialog.h"
+#include "engine/platform/orientation.h"
 #include "engine/platform/kits/gamekit/game_kit.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/touch_input_device.h"
@@ -49,6 +50,40 @@ void GameCenterProviderDashboardManager::Reset()
 {
     RemoveViewController(m_current.get());
     m_retired.reset();
+}
+
+namespace
+{
+// Engine orientation by platform orientation 1 to 4; other values pass unchanged.
+int EngineOrientation(int platformOrientation)
+{
+    constexpr int c_engine[] = {Orientation_Portrait, Orientation_PortraitUpsideDown, Orientation_LandscapeRight,
+                                Orientation_LandscapeLeft};
+    return platformOrientation >= 1 && platformOrientation <= 4 ? c_engine[platformOrientation - 1]
+                                                                 : platformOrientation;
+}
+} // namespace
+
+bool GameCenterProviderDashboardManager::ShouldAutorotateToInterfaceOrientation(int platformOrientation) const
+{
+    return IsOrientationSupported(static_cast<Orientation>(EngineOrientation(platformOrientation)));
+}
+
+unsigned int GameCenterProviderDashboardManager::SupportedInterfaceOrientations() const
+{
+    const struct
+    {
+        Orientation engine;
+        unsigned int mask;
+    } asked[] = {{Orientation_LandscapeLeft, PlatformOrientation::MaskLandscapeLeft},
+                 {Orientation_LandscapeRight, PlatformOrientation::MaskLandscapeRight},
+                 {Orientation_Portrait, PlatformOrientation::MaskPortrait},
+                 {Orientation_PortraitUpsideDown, PlatformOrientation::MaskPortraitUpsideDown}};
+    unsigned int mask = 0;
+    for (const auto& entry : asked)
+        if (IsOrientationSupported(entry.engine))
+            mask |= entry.mask;
+    return mask != 0 ? mask : PlatformOrientation::MaskLandscapeRight | PlatformOrientation::MaskLandscapeLeft;
 }
 
 DashboardService_GameCenter::~DashboardService_GameCenter()

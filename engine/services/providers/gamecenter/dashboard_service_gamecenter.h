@@ -37,6 +37,13 @@ public:
     // Takes down and frees whatever is up; for a service manager that goes.
     void Reset();
 
+    // The views' rotation questions, in the platform's orientations (1 portrait, 2 upside down,
+    // 3 landscape right, 4 landscape left), answered by the engine's orientation query so that the
+    // network's views turn only the way the game does.
+    bool ShouldAutorotateToInterfaceOrientation(int platformOrientation) const;
+    // The mask of the orientations the game allows; both landscapes when it allows none.
+    unsigned int SupportedInterfaceOrientations() const;
+
 private:
     std::unique_ptr<Kits::GameKit::ViewController> m_current;
     // The view whose finish handler is running cannot be freed from inside it; it waits here for

@@ -1,5 +1,6 @@
 #include "engine/services/providers/gamecenter/dashboard_service_gamecenter.h"
 
+#include "engine/platform/app_events.h"
 #include "engine/platform/dialog.h"
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/services/dashboard_launch_context.h"
@@ -193,4 +194,46 @@ TEST_F(GameCenterDashboardTest, TheDisabledNetworkOffersItsApplication)
         ASSERT_TRUE(DialogPresenter::Get().Answer(button));
         EXPECT_EQ(Opened(), button == 1 ? "gamecenter://\n" : "");
     }
+}
+
+namespace
+{
+// The engine orientations the game allows in the next test, by bit.
+unsigned int s_allowed = 0;
+void AllowOnly(Orientation orientation, bool& supported)
+{
+    if ((s_allowed & (1u << orientation)) == 0)
+        supported = false;
+}
+} // namespace
+
+// The views turn only the way the game allows, asked in the platform's orientations.
+TEST(GameCenterDashboardManager, TheViewsTurnOnlyTheWayTheGameAllows)
+{
+    struct Case
+    {
+        unsigned int allowed; // engine orientations, by bit
+        unsigned int mask;
+        bool landscapeRight; // platform orientation 3
+        bool portrait;       // platform orientation 1
+    };
+    const Case cases[] = {
+        {0, 24, false, false},
+        {1u << Orientation_LandscapeRight, 8, true, false},
+        {1u << Orientation_LandscapeLeft, 16, false, false},
+        {1u << Orientation_Portrait | 1u << Orientation_PortraitUpsideDown, 6, false, true},
+        {15, 30, true, true},
+    };
+    using Listener = DelegateEvent<void(Orientation, bool&)>::DelegateType;
+    AppEvents::GetInstance()->OnIsOrientationSupported.Add(Listener(&AllowOnly));
+    const GameCenterProviderDashboardManager& manager = GameCenterProviderDashboardManager::SharedInstance();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.allowed);
+        s_allowed = c.allowed;
+        EXPECT_EQ(manager.SupportedInterfaceOrientations(), c.mask);
+        EXPECT_EQ(manager.ShouldAutorotateToInterfaceOrientation(3), c.landscapeRight);
+        EXPECT_EQ(manager.ShouldAutorotateToInterfaceOrientation(1), c.portrait);
+    }
+    AppEvents::GetInstance()->OnIsOrientationSupported.Remove(Listener(&AllowOnly));
 }
