@@ -50,7 +50,7 @@ TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAc
         float x;
         float y;
         bool fromBottomRight;
-    } taps[] = {{250, 150, 160, false}, {320, 90, 34, true},   {380, 340, 256, false}, {440, 120, 93, false},
+    } taps[] = {{250, 150, 160, false}, {320, 90, 34, true},    {380, 340, 256, false}, {440, 120, 93, false},
                 {500, 394, 32, false},  {540, 426, 256, false}, {600, 394, 32, false}};
     const struct
     {
@@ -60,34 +60,48 @@ TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAc
     for (const WorkspaceLayout& layout : c_displayLayouts)
     {
         SCOPED_TRACE(layout.name);
-        const fs::path folder =
-            fs::temp_directory_path() / ("grave_runner_gamecenter_" + std::to_string(getpid()) + "_" + layout.name);
+        const fs::path folder = fs::temp_directory_path() /
+                                ("grave_runner_gamecenter_" + std::to_string(getpid()) + "_" + layout.name);
         fs::remove_all(folder);
         fs::create_directories(folder);
         const std::vector<std::string> folders = {"--documents", (folder / "documents").string(), "--caches",
                                                   (folder / "caches").string()};
 
-        std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--headless", "--classic-run", "--frames", "12000"};
+        std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--headless", "--classic-run", "--frames",
+                                        "12000"};
         run.insert(run.end(), folders.begin(), folders.end());
-        ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").string().c_str()), 0) << ReadText(folder / "run.txt");
+        ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").string().c_str()), 0)
+            << ReadText(folder / "run.txt");
         const long long best = ClassicBest(folder / "documents");
         ASSERT_GT(best, 0) << ReadText(folder / "documents" / "sandbox" / "gamekit.json");
 
         SoakTimeline timeline;
         for (const auto& tap : taps)
-            timeline.Tap(tap.frame, tap.fromBottomRight ? layout.FromBottomRight(tap.x, tap.y) : layout.At(tap.x, tap.y));
+            timeline.Tap(tap.frame, tap.fromBottomRight ? layout.FromBottomRight(tap.x, tap.y)
+                                                        : layout.At(tap.x, tap.y));
         std::ofstream(folder / "timeline.txt") << timeline.Text();
-        std::vector<std::string> menu = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout",
-                                         layout.name, "--frames", "640", "--frame-interval", "0.016666",
-                                         "--timeline", (folder / "timeline.txt").string(), "--screen-trace",
+        std::vector<std::string> menu = {GRAVE_RUNNER_PROGRAM,
+                                         "--headless",
+                                         "--no-menu-lessons",
+                                         "--layout",
+                                         layout.name,
+                                         "--frames",
+                                         "640",
+                                         "--frame-interval",
+                                         "0.016666",
+                                         "--timeline",
+                                         (folder / "timeline.txt").string(),
+                                         "--screen-trace",
                                          (folder / "trace.txt").string()};
         menu.insert(menu.end(), folders.begin(), folders.end());
         for (const auto& shot : shots)
         {
             menu.push_back("--save-frame");
-            menu.push_back(std::to_string(shot.frame) + ":" + (folder / (std::string(shot.name) + ".png")).string());
+            menu.push_back(std::to_string(shot.frame) + ":" +
+                           (folder / (std::string(shot.name) + ".png")).string());
         }
-        ASSERT_EQ(RunProgram(menu, nullptr, (folder / "menu.txt").string().c_str()), 0) << ReadText(folder / "menu.txt");
+        ASSERT_EQ(RunProgram(menu, nullptr, (folder / "menu.txt").string().c_str()), 0)
+            << ReadText(folder / "menu.txt");
         const std::string trace = ReadText(folder / "trace.txt");
         EXPECT_EQ(Count(trace, " show GameKitLeaderboard\n"), 1u) << trace;
         EXPECT_EQ(Count(trace, " remove GameKitLeaderboard\n"), 1u) << trace;
@@ -97,10 +111,11 @@ TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAc
         for (const auto& shot : shots)
         {
             Frame frame;
-            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(shot.name) + ".png")).string(), frame.rgba,
-                                                   frame.width, frame.height))
+            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(shot.name) + ".png")).string(),
+                                                   frame.rgba, frame.width, frame.height))
                 << shot.name;
-            EXPECT_EQ(Compare(frame, std::string("gamecenter_") + shot.name + "_" + layout.name), "") << shot.name;
+            EXPECT_EQ(Compare(frame, std::string("gamecenter_") + shot.name + "_" + layout.name), "")
+                << shot.name;
         }
         if (!HasFailure())
             fs::remove_all(folder);
@@ -113,16 +128,31 @@ namespace
 // The older end screen's leaderboards button opens the network's board too; its Done takes it down.
 TEST(GameCenterProgram, TheOlderEndScreensLeaderboardsButtonOpensTheNetworksBoard)
 {
-    const fs::path folder = fs::temp_directory_path() / ("grave_runner_gamecenter_legacy_" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("grave_runner_gamecenter_legacy_" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::ofstream(folder / "timeline.txt") << "270 touch down 0 0.217 0.475\n273 touch up 0\n"
                                               "330 touch down 0 0.8208 0.1000\n332 touch up 0\n";
-    const std::vector<std::string> arguments = {
-        GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", "480x320", "--legacy-state", "3",
-        "--frames", "360", "--frame-interval", "0.016666", "--timeline", (folder / "timeline.txt").string(),
-        "--screen-trace", (folder / "trace.txt").string(), "--documents", (folder / "documents").string(),
-        "--caches", (folder / "caches").string()};
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                                "--headless",
+                                                "--no-menu-lessons",
+                                                "--layout",
+                                                "480x320",
+                                                "--legacy-state",
+                                                "3",
+                                                "--frames",
+                                                "360",
+                                                "--frame-interval",
+                                                "0.016666",
+                                                "--timeline",
+                                                (folder / "timeline.txt").string(),
+                                                "--screen-trace",
+                                                (folder / "trace.txt").string(),
+                                                "--documents",
+                                                (folder / "documents").string(),
+                                                "--caches",
+                                                (folder / "caches").string()};
     ASSERT_EQ(RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str()), 0)
         << ReadText(folder / "output.txt");
     const std::string trace = ReadText(folder / "trace.txt");
@@ -159,11 +189,25 @@ TEST(GameCenterProgram, APromptedSignInEndsWithThePlayersButton)
         // After the splash, which covers the screens beneath it.
         timeline.Tap(250, layout.At(c.x, 220));
         std::ofstream(folder / "timeline.txt") << timeline.Text();
-        const std::vector<std::string> arguments = {
-            GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", layout.name, "--frames", "300",
-            "--frame-interval", "0.016666", "--timeline", (folder / "timeline.txt").string(), "--platform-sandbox",
-            (folder / "answers.json").string(), "--screen-trace", (folder / "trace.txt").string(), "--documents",
-            (folder / "documents").string(), "--caches", (folder / "caches").string()};
+        const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                                    "--headless",
+                                                    "--no-menu-lessons",
+                                                    "--layout",
+                                                    layout.name,
+                                                    "--frames",
+                                                    "300",
+                                                    "--frame-interval",
+                                                    "0.016666",
+                                                    "--timeline",
+                                                    (folder / "timeline.txt").string(),
+                                                    "--platform-sandbox",
+                                                    (folder / "answers.json").string(),
+                                                    "--screen-trace",
+                                                    (folder / "trace.txt").string(),
+                                                    "--documents",
+                                                    (folder / "documents").string(),
+                                                    "--caches",
+                                                    (folder / "caches").string()};
         ASSERT_EQ(RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str()), 0)
             << ReadText(folder / "output.txt");
         const std::string trace = ReadText(folder / "trace.txt");

@@ -22,7 +22,7 @@ namespace GameKit = Kits::GameKit;
 
 namespace
 {
-constexpr const char* c_triggers[] = {"GameKitDone", "GameKitSignIn", "GameKitCancel",
+constexpr const char* c_triggers[] = {"GameKitDone",  "GameKitSignIn", "GameKitCancel",
                                       "GameKitToday", "GameKitWeek",   "GameKitAllTime"};
 
 Lattice::DataSourceModifier Source()
@@ -36,7 +36,8 @@ const TiXmlElement* ServiceConfig(const char* service)
 {
     ServiceManager* services = ServiceManager::GetInstance();
     ServiceConfiguration* configuration = services != nullptr ? services->GetConfiguration() : nullptr;
-    return configuration != nullptr ? configuration->GetServiceConfig("Provider_GameCenter", service) : nullptr;
+    return configuration != nullptr ? configuration->GetServiceConfig("Provider_GameCenter", service)
+                                    : nullptr;
 }
 
 std::string RowKey(const char* what, int row)
@@ -136,11 +137,13 @@ void GameKitViewPresenter::Present(GameKit::ViewController* view)
     Component* root = ui->DisplayScreen(m_screen);
     if (root == nullptr)
     {
-        PlatformLog((std::string("Game network view: the screen ") + m_screen._GetPtr() + " did not show").c_str());
+        PlatformLog(
+            (std::string("Game network view: the screen ") + m_screen._GetPtr() + " did not show").c_str());
         return;
     }
     for (const char* id : c_triggers)
-        if (ComponentTrigger* trigger = Component::TryCast<ComponentTrigger>(root->GetCodeTrigger(AsciiString(id))))
+        if (ComponentTrigger* trigger =
+                Component::TryCast<ComponentTrigger>(root->GetCodeTrigger(AsciiString(id))))
             trigger->GetOnFiredEvent().Add(
                 ComponentTrigger::FiredByEvent::DelegateType(this, &GameKitViewPresenter::OnFired));
 }
@@ -229,8 +232,8 @@ void GameKitViewPresenter::ShowBoard(int timeScope)
                         [this, generation, scores, failed](const std::vector<GameKit::Player>* players,
                                                            const GameKit::Error*)
                         {
-                            std::vector<GameKit::Player> known = players != nullptr ? *players
-                                                                                    : std::vector<GameKit::Player>();
+                            std::vector<GameKit::Player> known =
+                                players != nullptr ? *players : std::vector<GameKit::Player>();
                             Kits::MainQueue::Get().Post(
                                 [this, generation, scores, failed, known = std::move(known)]
                                 {
@@ -255,7 +258,8 @@ void GameKitViewPresenter::ShowBoard(int timeScope)
                                         out[RowKey("Rank", row).c_str()] = std::to_string(score.rank);
                                         out[RowKey("Alias", row).c_str()] = alias;
                                         out[RowKey("Score", row).c_str()] = std::to_string(score.value);
-                                        out[RowKey("Lit", row).c_str()] = !self.empty() && score.playerID == self;
+                                        out[RowKey("Lit", row).c_str()] =
+                                            !self.empty() && score.playerID == self;
                                     }
                                 });
                         });
@@ -276,7 +280,8 @@ void GameKitViewPresenter::ShowAchievements()
          entry != nullptr; entry = entry->NextSiblingElement("achievement"))
         ++configured;
     GameKit::Achievement::LoadAchievements(
-        [this, generation, configured](const std::vector<GameKit::Achievement>* achievements, const GameKit::Error*)
+        [this, generation, configured](const std::vector<GameKit::Achievement>* achievements,
+                                       const GameKit::Error*)
         {
             std::vector<GameKit::Achievement> held =
                 achievements != nullptr ? *achievements : std::vector<GameKit::Achievement>();

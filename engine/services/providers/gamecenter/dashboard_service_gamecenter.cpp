@@ -1,8 +1,8 @@
 #include "engine/services/providers/gamecenter/dashboard_service_gamecenter.h"
 
 #include "engine/platform/dialog.h"
-#include "engine/platform/orientation.h"
 #include "engine/platform/kits/gamekit/game_kit.h"
+#include "engine/platform/orientation.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/services/dashboard_launch_context.h"
@@ -31,7 +31,8 @@ void GameCenterProviderDashboardManager::AttachViewController(std::unique_ptr<Ga
     if (m_current == nullptr)
         return;
     GameKit::ViewController* shown = m_current.get();
-    m_current->SetFinishHandler([this](GameKit::ViewController* finished) { RemoveViewController(finished); });
+    m_current->SetFinishHandler([this](GameKit::ViewController* finished)
+                                { RemoveViewController(finished); });
     PlatformLog("attach gamecentre dashboard");
     if (!GameKit::PresentView(shown))
         PlatformLog("Don't know how to attach view!");
@@ -57,10 +58,10 @@ namespace
 // Engine orientation by platform orientation 1 to 4; other values pass unchanged.
 int EngineOrientation(int platformOrientation)
 {
-    constexpr int c_engine[] = {Orientation_Portrait, Orientation_PortraitUpsideDown, Orientation_LandscapeRight,
-                                Orientation_LandscapeLeft};
+    constexpr int c_engine[] = {Orientation_Portrait, Orientation_PortraitUpsideDown,
+                                Orientation_LandscapeRight, Orientation_LandscapeLeft};
     return platformOrientation >= 1 && platformOrientation <= 4 ? c_engine[platformOrientation - 1]
-                                                                 : platformOrientation;
+                                                                : platformOrientation;
 }
 } // namespace
 
@@ -83,7 +84,8 @@ unsigned int GameCenterProviderDashboardManager::SupportedInterfaceOrientations(
     for (const auto& entry : asked)
         if (IsOrientationSupported(entry.engine))
             mask |= entry.mask;
-    return mask != 0 ? mask : PlatformOrientation::MaskLandscapeRight | PlatformOrientation::MaskLandscapeLeft;
+    return mask != 0 ? mask
+                     : PlatformOrientation::MaskLandscapeRight | PlatformOrientation::MaskLandscapeLeft;
 }
 
 DashboardService_GameCenter::~DashboardService_GameCenter()
@@ -140,10 +142,10 @@ void DashboardService_GameCenter::Launch(const AsciiString& screen, const AsciiS
     }
     else if (DialogManager* dialogs = DialogManager::GetInstance())
     {
-        dialogs->NewDialogWithText("Game Center Disabled", "Sign in with the Game Center application to enable",
-                                   "Cancel", Delegate1<void, int>(), "Sign In",
-                                   Delegate1<void, int>(this, &DashboardService_GameCenter::OpenGameCenterClicked),
-                                   true);
+        dialogs->NewDialogWithText(
+            "Game Center Disabled", "Sign in with the Game Center application to enable", "Cancel",
+            Delegate1<void, int>(), "Sign In",
+            Delegate1<void, int>(this, &DashboardService_GameCenter::OpenGameCenterClicked), true);
     }
     // The touch that launched the screen must not go on in the game beneath it.
     if (touches != nullptr)
@@ -155,15 +157,16 @@ void DashboardService_GameCenter::ShowView(int kind, const AsciiString& page)
     std::string category;
     if (kind == GameKit::ViewController::Leaderboards && !page.IsEmpty())
     {
-        ILeaderboardService* boards =
-            ServiceManager::GetInstance()->GetService<ILeaderboardService>(GameCenter::ProviderName()._GetPtr());
+        ILeaderboardService* boards = ServiceManager::GetInstance()->GetService<ILeaderboardService>(
+            GameCenter::ProviderName()._GetPtr());
         const ILeaderboard* board = boards != nullptr ? boards->GetLeaderboard(page._GetPtr()) : nullptr;
         // A page naming no board opens the boards at their first.
         if (board != nullptr && board->GetProviderID() != nullptr)
             category = board->GetProviderID();
     }
     GameCenterProviderDashboardManager::SharedInstance().AttachViewController(
-        std::make_unique<GameKit::ViewController>(static_cast<GameKit::ViewController::Kind>(kind), category));
+        std::make_unique<GameKit::ViewController>(static_cast<GameKit::ViewController::Kind>(kind),
+                                                  category));
 }
 
 void DashboardService_GameCenter::OpenGameCenterClicked(int)

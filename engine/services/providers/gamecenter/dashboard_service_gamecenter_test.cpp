@@ -90,7 +90,8 @@ TEST_F(GameCenterDashboardTest, EachScreenNameOpensItsView)
         Launch(c_dashboardConfig);
         ForgetOpened();
         ASSERT_NE(Dashboard(), nullptr);
-        EXPECT_TRUE(Dashboard()->HasDashboard(AsciiString(c.screen)) || c.kind == GameKit::ViewController::Achievements);
+        EXPECT_TRUE(Dashboard()->HasDashboard(AsciiString(c.screen)) ||
+                    c.kind == GameKit::ViewController::Achievements);
         Dashboard()->Launch(AsciiString(c.screen), AsciiString(c.page));
         Settle();
         EXPECT_STREQ(Service()->GetLastScreen()._GetPtr(), c.screen);
