@@ -102,7 +102,11 @@ void GameKitViewPresenter::Present(GameKit::ViewController* view)
 {
     if (view == nullptr)
         return;
-    TakeScreenDown();
+    // A view of the screen already up takes its place there: its removal, once queued, could not
+    // be called back, and would take the new view's screen down with it.
+    const bool keep = !m_screen.IsEmpty() && m_screen.Equals(AsciiString(ScreenName(view->GetKind())));
+    if (!keep)
+        TakeScreenDown();
     m_view = view;
     ++m_generation;
     Lattice::DataSourceModifier source = Source();
@@ -127,6 +131,8 @@ void GameKitViewPresenter::Present(GameKit::ViewController* view)
     }
     else if (view->GetKind() == GameKit::ViewController::Achievements)
         ShowAchievements();
+    if (keep)
+        return;
     UserInterfaceManager* ui = UserInterfaceManager::GetCurrent();
     if (ui == nullptr)
     {
@@ -152,7 +158,16 @@ void GameKitViewPresenter::Dismiss(GameKit::ViewController* view)
 {
     if (view == nullptr || view != m_view)
         return;
-    TakeScreenDown();
+    m_view = nullptr;
+    const uint64_t generation = ++m_generation;
+    // The screen goes at the next pump of the main queue, unless a view of the same screen is
+    // presented first (the dashboard takes one view down just before it shows the next).
+    Kits::MainQueue::Get().Post(
+        [this, generation]
+        {
+            if (generation == m_generation && m_view == nullptr)
+                TakeScreenDown();
+        });
 }
 
 void GameKitViewPresenter::TakeScreenDown()
