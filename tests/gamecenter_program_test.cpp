@@ -41,6 +41,42 @@ long long ClassicBest(const fs::path& documents)
     return best;
 }
 
+// A fresh folder of the test's own below the temporary folder.
+fs::path FreshFolder(const std::string& name)
+{
+    const fs::path folder =
+        fs::temp_directory_path() / ("grave_runner_gamecenter_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The program headless for `frames` fixed frames at a layout, tapped by the folder's "timeline.txt",
+// tracing its screens into "trace.txt", over the folder's documents and caches; `extra` follows.
+std::vector<std::string> MenuArguments(const fs::path& folder, const std::string& layout, int frames,
+                                       const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                          "--headless",
+                                          "--no-menu-lessons",
+                                          "--layout",
+                                          layout,
+                                          "--frames",
+                                          std::to_string(frames),
+                                          "--frame-interval",
+                                          "0.016666",
+                                          "--timeline",
+                                          (folder / "timeline.txt").string(),
+                                          "--screen-trace",
+                                          (folder / "trace.txt").string(),
+                                          "--documents",
+                                          (folder / "documents").string(),
+                                          "--caches",
+                                          (folder / "caches").string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
 TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAchievements)
 {
     // The title, the menu's boards, ALL BOARDS, Today, Done, AWARDS, Done.
@@ -60,10 +96,7 @@ TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAc
     for (const WorkspaceLayout& layout : c_displayLayouts)
     {
         SCOPED_TRACE(layout.name);
-        const fs::path folder = fs::temp_directory_path() /
-                                ("grave_runner_gamecenter_" + std::to_string(getpid()) + "_" + layout.name);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        const fs::path folder = FreshFolder(layout.name);
         const std::vector<std::string> folders = {"--documents", (folder / "documents").string(), "--caches",
                                                   (folder / "caches").string()};
 
@@ -80,20 +113,7 @@ TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAc
             timeline.Tap(tap.frame, tap.fromBottomRight ? layout.FromBottomRight(tap.x, tap.y)
                                                         : layout.At(tap.x, tap.y));
         std::ofstream(folder / "timeline.txt") << timeline.Text();
-        std::vector<std::string> menu = {GRAVE_RUNNER_PROGRAM,
-                                         "--headless",
-                                         "--no-menu-lessons",
-                                         "--layout",
-                                         layout.name,
-                                         "--frames",
-                                         "640",
-                                         "--frame-interval",
-                                         "0.016666",
-                                         "--timeline",
-                                         (folder / "timeline.txt").string(),
-                                         "--screen-trace",
-                                         (folder / "trace.txt").string()};
-        menu.insert(menu.end(), folders.begin(), folders.end());
+        std::vector<std::string> menu = MenuArguments(folder, layout.name, 640);
         for (const auto& shot : shots)
         {
             menu.push_back("--save-frame");
@@ -128,31 +148,10 @@ namespace
 // The older end screen's leaderboards button opens the network's board too; its Done takes it down.
 TEST(GameCenterProgram, TheOlderEndScreensLeaderboardsButtonOpensTheNetworksBoard)
 {
-    const fs::path folder =
-        fs::temp_directory_path() / ("grave_runner_gamecenter_legacy_" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = FreshFolder("legacy");
     std::ofstream(folder / "timeline.txt") << "270 touch down 0 0.217 0.475\n273 touch up 0\n"
                                               "330 touch down 0 0.8208 0.1000\n332 touch up 0\n";
-    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
-                                                "--headless",
-                                                "--no-menu-lessons",
-                                                "--layout",
-                                                "480x320",
-                                                "--legacy-state",
-                                                "3",
-                                                "--frames",
-                                                "360",
-                                                "--frame-interval",
-                                                "0.016666",
-                                                "--timeline",
-                                                (folder / "timeline.txt").string(),
-                                                "--screen-trace",
-                                                (folder / "trace.txt").string(),
-                                                "--documents",
-                                                (folder / "documents").string(),
-                                                "--caches",
-                                                (folder / "caches").string()};
+    const std::vector<std::string> arguments = MenuArguments(folder, "480x320", 360, {"--legacy-state", "3"});
     ASSERT_EQ(RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str()), 0)
         << ReadText(folder / "output.txt");
     const std::string trace = ReadText(folder / "trace.txt");
@@ -180,34 +179,14 @@ TEST(GameCenterProgram, APromptedSignInEndsWithThePlayersButton)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.button);
-        const fs::path folder =
-            fs::temp_directory_path() / ("grave_runner_gamecenter_prompt_" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        const fs::path folder = FreshFolder("prompt");
         std::ofstream(folder / "answers.json") << R"({"gamekit": {"signIn": "prompt"}})";
         SoakTimeline timeline;
         // After the splash, which covers the screens beneath it.
         timeline.Tap(250, layout.At(c.x, 220));
         std::ofstream(folder / "timeline.txt") << timeline.Text();
-        const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
-                                                    "--headless",
-                                                    "--no-menu-lessons",
-                                                    "--layout",
-                                                    layout.name,
-                                                    "--frames",
-                                                    "300",
-                                                    "--frame-interval",
-                                                    "0.016666",
-                                                    "--timeline",
-                                                    (folder / "timeline.txt").string(),
-                                                    "--platform-sandbox",
-                                                    (folder / "answers.json").string(),
-                                                    "--screen-trace",
-                                                    (folder / "trace.txt").string(),
-                                                    "--documents",
-                                                    (folder / "documents").string(),
-                                                    "--caches",
-                                                    (folder / "caches").string()};
+        const std::vector<std::string> arguments = MenuArguments(
+            folder, layout.name, 300, {"--platform-sandbox", (folder / "answers.json").string()});
         ASSERT_EQ(RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str()), 0)
             << ReadText(folder / "output.txt");
         const std::string trace = ReadText(folder / "trace.txt");
