@@ -35,12 +35,14 @@ std::string RandomTimeline(uint32_t seed, size_t& visits)
     SoakTimeline timeline;
     const auto tap = [&timeline](int frame, float x, float y) { timeline.Tap(frame, c_layout.At(x, y)); };
     tap(250, 150, 160);
-    // The screen's rows (six in sight), the toggle, "more" and the two platform buttons. The last
-    // three have no service behind them here: each says so in a dialog, which is answered before
-    // the next tap.
+    // The screen's rows (six in sight), the toggle, "more" and the two platform buttons. "More"
+    // has no service behind it here: it says so in a dialog, which is answered before the next tap.
+    // The platform buttons open the game network's boards and achievements over the screen, whose
+    // Done is tapped before the next tap.
     const std::pair<float, float> targets[] = {{150, 80},  {150, 116}, {150, 152}, {150, 188}, {150, 224},
                                                {150, 260}, {340, 206}, {426, 206}, {340, 256}, {426, 256}};
-    constexpr size_t c_firstNoticeTarget = 7;
+    constexpr size_t c_noticeTarget = 7;
+    constexpr size_t c_firstPlatformTarget = 8;
     for (int start = 320; start + c_visit < c_frames; start += c_visit)
     {
         ++visits;
@@ -49,8 +51,10 @@ std::string RandomTimeline(uint32_t seed, size_t& visits)
         {
             const size_t index = random() % std::size(targets);
             tap(frame, targets[index].first, targets[index].second);
-            if (index >= c_firstNoticeTarget)
+            if (index == c_noticeTarget)
                 timeline.Answer(frame + 4);
+            else if (index >= c_firstPlatformTarget)
+                tap(frame + 4, 394, 32);
         }
         tap(start + c_visit - 15, 446, 34);
     }
@@ -78,6 +82,10 @@ TEST_P(LeaderboardSoak, VisitsToTheBoardsOpenCloseAndHoldTheirSize)
     EXPECT_EQ(Count(trace, " remove Leaderboards\n"), visits);
     EXPECT_GE(Count(trace, " trigger ToggleLeaderboards\n"), 2u);
     EXPECT_GE(Count(trace, " trigger ShowMedalTally\n"), 2u);
+    // Each of the network's views a platform button opened was taken down by its Done.
+    for (const char* view : {"GameKitLeaderboard", "GameKitAchievements"})
+        EXPECT_EQ(Count(trace, std::string(" show ") + view + "\n"), Count(trace, std::string(" remove ") + view + "\n"))
+            << view;
     EXPECT_EQ(Count(log, "does not load"), 0u) << log;
     EXPECT_TRUE(SizeHolds(soak));
     if (!HasFailure())

@@ -11,6 +11,7 @@
 #include "engine/platform/input_manager.h"
 #include "engine/platform/keyboard.h"
 #include "engine/platform/kits/ads/banner_view.h"
+#include "engine/platform/kits/gamekit/game_kit.h"
 #include "engine/platform/kits/sandbox/device.h"
 #include "engine/platform/kits/views/web_view.h"
 #include "engine/platform/linux/dialog_presenter.h"
@@ -26,6 +27,7 @@
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 #include "engine/shell/dialog_text_drawer.h"
+#include "engine/shell/gamekit_view_presenter.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/component_definition.h"
@@ -301,6 +303,9 @@ void RegisterEngineInterfaces()
     // The timeline's links on a page land on the views kit's web view on screen.
     Linux::SetPageLinkFollower(&Kits::WebView::FollowLinkOnShownPage);
 
+    // The game network's views show as screens of the user interface.
+    Kits::GameKit::SetViewPresenter(&GameKitViewPresenter::Get());
+
     // Start-up names every interface it leaves empty.
     struct Slot
     {
@@ -331,6 +336,7 @@ void RegisterEngineInterfaces()
         {"locale data location", Locale::GetDataLocationProvider() != nullptr},
         {"dialog text drawer", Linux::GetDialogTextDrawer() != nullptr},
         {"timeline page links", Linux::GetPageLinkFollower() != nullptr},
+        {"game network views", Kits::GameKit::GetViewPresenter() != nullptr},
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"UI built-in script callbacks", UserInterfaceManager::GetBuiltInCallbackRegistration() != nullptr},
         {"UI script sound cues", Lattice::GetSoundCuePlayer() != nullptr},

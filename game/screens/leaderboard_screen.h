@@ -35,6 +35,9 @@ public:
     void OnGCLeaderboards(Plinth::ComponentTrigger* trigger);
     void OnGCAchievements(Plinth::ComponentTrigger* trigger);
     void StartNewEvent(Plinth::ComponentTrigger*) {}
+    // Opens one of the game network's own screens ("LeaderboardScreen", "AchievementScreen"); the
+    // player is told when there is none.
+    static void LaunchGameCenter(const char* screen);
 
     // Written by the menu's row tap: set when it was called without a list, so that the next tap
     // closes the tally instead.
@@ -49,7 +52,6 @@ protected:
 
 private:
     void OnTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
-    void LaunchGameCenter(const char* screen);
     // The more-rows button of the event board or of the classic one.
     void LoadMoreRows(bool classic);
 

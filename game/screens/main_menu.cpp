@@ -1131,6 +1131,10 @@ void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
         OnWeaponsRevealed();
     else if (id == "PlayScreenStartSprint")
         OnPlayScreenStartSprint();
+    else if (id == "GCAchievements")
+        LeaderboardScreen::LaunchGameCenter("AchievementScreen");
+    else if (id == "GCLeaderboards")
+        LeaderboardScreen::LaunchGameCenter("LeaderboardScreen");
 }
 
 void MainMenu::OnWeaponsRevealed()

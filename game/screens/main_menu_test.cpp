@@ -211,6 +211,7 @@ TEST_F(MainMenuFixture, ButtonsWhoseServiceIsMissingSayWhy)
     Component* title = LoadScreen("ComponentScreen", "TitleScreen");
     Component* settings = LoadScreen("ComponentScreen", "SettingsScreen");
     Component* boards = LoadScreen("ComponentScreen", "Leaderboards");
+    Component* mainMenu = screens[0];
     struct Case
     {
         Component* screen;
@@ -228,6 +229,8 @@ TEST_F(MainMenuFixture, ButtonsWhoseServiceIsMissingSayWhy)
         {boards, "LoadMorePagesClassic", "Leaderboards not available", "More rows need"},
         {boards, "GCLeaderboards", "Boards not available", "boards and the awards"},
         {boards, "GCAchievements", "Boards not available", "boards and the awards"},
+        {mainMenu, "GCLeaderboards", "Boards not available", "boards and the awards"},
+        {mainMenu, "GCAchievements", "Boards not available", "boards and the awards"},
     };
     Plinth::Linux::DialogPresenter& presenter = Plinth::Linux::DialogPresenter::Get();
     for (const Case& c : cases)

@@ -251,7 +251,9 @@ void AchievementService_GameCenter::Update()
     if (!IsEnabled())
         return;
     const uint64_t now = m_clock();
-    if (!m_requested && now >= m_nextRequestTime)
+    // Nobody signed in: the network would only refuse, so nothing is asked (nor made for the asking)
+    // until a player is; the first update after the sign-in asks.
+    if (!m_requested && now >= m_nextRequestTime && GameKit::LocalPlayer::IsAuthenticated())
     {
         m_nextRequestTime = now + c_requestRetrySeconds;
         m_requested = true;

@@ -197,14 +197,20 @@ TEST_F(GameCenterAchievementsTest, TheNetworksPercentagesAreMergedIn)
     Service()->GetAchievementProgress(Player(), "b", progress);
     EXPECT_EQ(progress, 0) << "no player signed in: nothing merged";
 
+    // Signed in but unreachable: the request fails and is asked again a minute later.
+    GameKit::Answers offline;
+    offline.offline = true;
     GameKit::Sandbox::Get().SetAnswers(GameKit::Answers());
     Provider()->GetLoginService()->Login(Player(), false);
     Settle();
     ASSERT_TRUE(GameKit::LocalPlayer::IsAuthenticated());
-    UpdateThrough(1002, 1059);
+    GameKit::Sandbox::Get().SetAnswers(offline);
+    UpdateThrough(1002, 1002);
+    GameKit::Sandbox::Get().SetAnswers(GameKit::Answers());
+    UpdateThrough(1003, 1061);
     Service()->GetAchievementProgress(Player(), "b", progress);
     EXPECT_EQ(progress, 0) << "asked again only a minute after the failure";
-    UpdateThrough(1060, 1060);
+    UpdateThrough(1062, 1062);
     Service()->GetAchievementProgress(Player(), "b", progress);
     EXPECT_EQ(progress, 2) << "50 % of 5";
     Service()->GetAchievementProgress(&other, "b", progress);
@@ -221,4 +227,24 @@ TEST_F(GameCenterAchievementsTest, AnUnlockWithoutAUserIsReported)
     UpdateThrough(500, 501);
     EXPECT_EQ(Reported(), (std::map<std::string, double>{{"gc_c", 100.0}}));
     EXPECT_FLOAT_EQ(Service()->GetPercentageComplete(nullptr, "c"), 0.0f) << "no user, no share";
+}
+
+// Without a signed-in player nothing is asked of the network, minute after minute; the first
+// update after a sign-in asks at once rather than at the next minute.
+TEST_F(GameCenterAchievementsTest, NothingIsAskedUntilAPlayerSignsIn)
+{
+    Launch();
+    GameKit::Achievement::ReportAchievements({{"gc_b", 100.0}}, nullptr);
+    Settle();
+    LaunchAt(2000, c_config, R"({"gamekit": {"signIn": "cancel"}})");
+    ASSERT_FALSE(GameKit::LocalPlayer::IsAuthenticated());
+    UpdateThrough(2000, 2185);
+    GameKit::Sandbox::Get().SetAnswers(GameKit::Answers());
+    Provider()->GetLoginService()->Login(Player(), false);
+    Settle();
+    ASSERT_TRUE(GameKit::LocalPlayer::IsAuthenticated());
+    UpdateThrough(2186, 2186);
+    int progress = -1;
+    Service()->GetAchievementProgress(Player(), "b", progress);
+    EXPECT_EQ(progress, 5) << "asked at the first update after the sign-in";
 }

@@ -1,5 +1,7 @@
 #include "engine/services/providers/gamecenter/login_service_gamecenter.h"
 
+#include "engine/services/providers/gamecenter/dashboard_service_gamecenter.h"
+
 #include "engine/platform/kits/defaults/user_defaults.h"
 #include "engine/platform/kits/gamekit/game_kit.h"
 #include "engine/platform/platform_log.h"
@@ -127,6 +129,9 @@ void LoginService_GameCenter::Authenticate(User* user, bool force)
 void LoginService_GameCenter::OnSignInView(GameKit::ViewController* view)
 {
     const GameCenter::Lifetime::Token alive = m_lifetime.GetToken();
+    // The sign-in shows alone: a board or achievements view that is up goes first.
+    GameCenterProviderDashboardManager& dashboard = GameCenterProviderDashboardManager::SharedInstance();
+    dashboard.RemoveViewController(dashboard.GetCurrentViewController());
     if (!GameKit::PresentView(view))
     {
         GameCenter::PostWhileAlive(alive, [this, alive] { SetLoginState(LoggedOut); });

@@ -2,6 +2,7 @@
 
 #include "engine/platform/kits/sandbox/main_queue.h"
 #include "engine/services/providers/gamecenter/achievement_service_gamecenter.h"
+#include "engine/services/providers/gamecenter/dashboard_service_gamecenter.h"
 #include "engine/services/providers/gamecenter/friends_service_gamecenter.h"
 #include "engine/services/providers/gamecenter/leaderboard_service_gamecenter.h"
 #include "engine/services/providers/gamecenter/login_service_gamecenter.h"
@@ -90,6 +91,7 @@ Provider_GameCenter::Provider_GameCenter(ServiceManagerBackend* backend) : m_bac
 
 Provider_GameCenter::~Provider_GameCenter()
 {
+    StopProviderService<IDashboardService>(m_backend, m_dashboard);
     StopProviderService<IAchievementService>(m_backend, m_achievements);
     StopProviderService<ILeaderboardService>(m_backend, m_leaderboards);
     StopProviderService<ILoginService>(m_backend, m_login);
@@ -119,6 +121,11 @@ bool Provider_GameCenter::Initialise()
     }
     m_friends = std::make_unique<FriendsService_GameCenter>(this);
     StartProviderService<IFriendsService>(m_backend, m_friends);
+    if (GameCenter::ServiceConfig("IDashboardService") != nullptr)
+    {
+        m_dashboard = std::make_unique<DashboardService_GameCenter>(this, m_login.get());
+        StartProviderService<IDashboardService>(m_backend, m_dashboard);
+    }
     return true;
 }
 

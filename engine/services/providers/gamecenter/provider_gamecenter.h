@@ -21,6 +21,7 @@ namespace Plinth
 {
 class ServiceManagerBackend;
 class AchievementService_GameCenter;
+class DashboardService_GameCenter;
 class FriendsService_GameCenter;
 class LeaderboardService_GameCenter;
 class LoginService_GameCenter;
@@ -113,6 +114,7 @@ public:
     LeaderboardService_GameCenter* GetLeaderboardService() const { return m_leaderboards.get(); }
     LoginService_GameCenter* GetLoginService() const { return m_login.get(); }
     FriendsService_GameCenter* GetFriendsService() const { return m_friends.get(); }
+    DashboardService_GameCenter* GetDashboardService() const { return m_dashboard.get(); }
 
 private:
     ServiceManagerBackend* m_backend;
@@ -120,6 +122,7 @@ private:
     std::unique_ptr<LeaderboardService_GameCenter> m_leaderboards;
     std::unique_ptr<LoginService_GameCenter> m_login;
     std::unique_ptr<FriendsService_GameCenter> m_friends;
+    std::unique_ptr<DashboardService_GameCenter> m_dashboard;
     std::vector<std::unique_ptr<UserComponent_GameCenter>> m_components;
 };
 
