@@ -44,6 +44,11 @@ Provider_Google::Provider_Google(ServiceManagerBackend* backend) : m_backend(bac
 
 Provider_Google::~Provider_Google()
 {
+    Stop();
+}
+
+void Provider_Google::Stop()
+{
     if (m_urlOpener)
         Kits::SignIn::SetApplicationUrlOpener(nullptr);
     m_urlOpener.reset();
@@ -55,6 +60,9 @@ Provider_Google::~Provider_Google()
 
 bool Provider_Google::Initialise()
 {
+    // The manager starts its providers again when one joins later: what the last start made goes
+    // first, so no service is left filed with the manager over a client that has gone.
+    Stop();
     ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
     const TiXmlElement* provider =
         configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;

@@ -37,6 +37,9 @@ public:
     GoogleSignInUrlOpener* GetUrlOpener() const { return m_urlOpener.get(); }
 
 private:
+    // Takes down what a start made, the services first, then the client they use.
+    void Stop();
+
     ServiceManagerBackend* m_backend;
     std::unique_ptr<GoogleAuthenticationService> m_authentication;
     std::unique_ptr<GoogleSocialService> m_social;

@@ -236,4 +236,25 @@ TEST_F(ProviderGoogleTest, TheInstallationsDeepLinkReachesTheCallbacksAfterTheSt
     ASSERT_EQ(m_heard.size(), 1u);
     EXPECT_EQ(m_heard[0], (Options{{"giveCurrency", "gems"}, {"openScreen", "store"}, {"originalSource", "google_request"}}));
 }
+
+TEST_F(ProviderGoogleTest, StartedAgainItFilesOnlyTheNewServicesOverTheNewClient)
+{
+    StartWith("<provider><googleClientId value=\"cid\"/></provider>");
+    Provider_Google* provider = Manager().GetProvider<Provider_Google>();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_NE(provider->GetGoogle(), nullptr);
+    // A provider joining later starts every provider again, as a test's offered service does.
+    Manager().InitialiseProviders();
+    ASSERT_NE(provider->GetGoogle(), nullptr);
+    IAuthenticationService* authentication = Manager().GetService<IAuthenticationService>("Provider_Google");
+    EXPECT_EQ(authentication, provider->GetAuthenticationService());
+    EXPECT_EQ(Manager().GetService<IDeepLinkService>("Provider_Google"), provider->GetDeepLinkService());
+    ASSERT_NE(authentication, nullptr);
+    EXPECT_STREQ(authentication->GetProviderName()._GetPtr(), "Provider_Google");
+    GoogleDeepLinkService* deepLinks = DeepLinks();
+    ASSERT_NE(deepLinks, nullptr);
+    deepLinks->AddDeepLinkActionCallback(Listener());
+    deepLinks->ProcessDeepLinkData(Encoded("giveItem:z").c_str());
+    ASSERT_EQ(m_heard.size(), 1u);
+}
 } // namespace
