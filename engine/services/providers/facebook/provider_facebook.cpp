@@ -35,6 +35,11 @@ Provider_Facebook::Provider_Facebook(ServiceManagerBackend* backend) : m_backend
 
 Provider_Facebook::~Provider_Facebook()
 {
+    Stop();
+}
+
+void Provider_Facebook::Stop()
+{
     StopProviderService<ISocialService>(m_backend, m_social);
     StopProviderService<IDeepLinkService>(m_backend, m_deepLink);
     StopProviderService<IAuthenticationService>(m_backend, m_authentication);
@@ -44,6 +49,9 @@ Provider_Facebook::~Provider_Facebook()
 
 bool Provider_Facebook::Initialise()
 {
+    // The manager starts its providers again when one joins later: what the last start made goes
+    // first, so no service outlives the client it was made over.
+    Stop();
     ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
     const TiXmlElement* provider =
         configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;

@@ -37,6 +37,9 @@ public:
     FacebookDeepLinkService* GetDeepLinkService() const { return m_deepLink.get(); }
 
 private:
+    // Takes down what a start made, the services first, then the client they use.
+    void Stop();
+
     ServiceManagerBackend* m_backend;
     std::unique_ptr<Facebook> m_facebook;
     std::unique_ptr<FacebookSocialService> m_social;

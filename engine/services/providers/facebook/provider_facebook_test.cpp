@@ -3,6 +3,8 @@
 #include "engine/platform/app_events.h"
 #include "engine/platform/kits/social/social_test_support.h"
 #include "engine/services/providers/facebook/facebook.h"
+#include "engine/services/providers/facebook/facebook_deep_link_service.h"
+#include "engine/services/providers/facebook/facebook_services.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/services_test_support.h"
 
@@ -63,6 +65,28 @@ TEST_F(ProviderFacebookTest, AnAppIdBringsEachServiceItsConfigurationLeavesOn)
         }
     }
     // The provider gone, nothing of it hears an opened URL.
+    Manager().Reset();
+    EXPECT_TRUE(HandleOpenURL::s_callbacks.empty());
+}
+
+TEST_F(ProviderFacebookTest, StartedAgainItFilesOnlyTheNewServicesOverTheNewClient)
+{
+    Manager().Reset();
+    ServiceConfiguration::SetResolverFactory([](bool) -> IRemoteConfigurationResolver* { return nullptr; });
+    Write("xml/Services/Provider_Facebook.xml", "<provider><facebookAppId value=\"777\"/></provider>");
+    Start();
+    ServiceProviders::RegisterProvider_Facebook();
+    Manager().InitialiseProviders();
+    const size_t heardAfterOneStart = HandleOpenURL::s_callbacks.size();
+    // A provider joining later starts every provider again, as a test's offered service does.
+    Manager().InitialiseProviders();
+    Provider_Facebook* provider = Manager().GetProvider<Provider_Facebook>();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_NE(provider->GetFacebook(), nullptr);
+    EXPECT_EQ(Manager().GetService<IAuthenticationService>("Provider_Facebook"), provider->GetAuthenticationService());
+    EXPECT_EQ(Manager().GetService<ILoginService>("Provider_Facebook"), provider->GetLoginService());
+    EXPECT_EQ(Manager().GetService<IDeepLinkService>("Provider_Facebook"), provider->GetDeepLinkService());
+    EXPECT_EQ(HandleOpenURL::s_callbacks.size(), heardAfterOneStart);
     Manager().Reset();
     EXPECT_TRUE(HandleOpenURL::s_callbacks.empty());
 }
