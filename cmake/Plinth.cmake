@@ -58,6 +58,11 @@ set(PLINTH_TEST_DEBUG_INFO)
 if(PLINTH_SANITIZE STREQUAL "" AND NOT PLINTH_FUZZ)
   set(PLINTH_TEST_OPTIMISATION -O1 -Wno-array-bounds -Wno-stringop-overflow)
   set(PLINTH_TEST_DEBUG_INFO -g1)
+elseif(PLINTH_SANITIZE STREQUAL "address")
+  # The address build's test files compile at -Og: a test body is the framework's macros over calls
+  # into the libraries, whose code the checks are in and which stay at -O1; at -Og the test files
+  # took a third less to compile, and planted overflows and uses after free were still reported.
+  set(PLINTH_TEST_OPTIMISATION -Og)
 endif()
 
 set(PLINTH_WARNINGS -Wall -Wextra)

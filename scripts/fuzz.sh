@@ -22,15 +22,26 @@ if ((${#binaries[@]} == 0)); then
     exit 0
 fi
 
-# One target a core, but no more than the memory holds at each target's resident limit below.
+# The targets share the budget's wall-clock time, each for at least the floor: one a core, and more
+# at a time than there are cores once the targets would not fit the budget one a core (a target then
+# shares its core, and is still fuzzed for its seconds). Memory is planned at a target's usual
+# footprint, not at its resident limit: a target's peak stays in the low hundreds of megabytes, and
+# planned at the limit a machine with a build beside it ran three at a time and took three times
+# the budget. A target that grows past the limit is still reported by the limit itself.
 floor=20
 rss_mb=2048
+footprint_mb=512
+targets=${#binaries[@]}
 memory_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
 jobs=$(nproc)
-((jobs * rss_mb <= memory_mb)) || jobs=$(( memory_mb / rss_mb ))
+most_rounds=$(( budget / floor ))
+((most_rounds >= 1)) || most_rounds=1
+needed=$(( (targets + most_rounds - 1) / most_rounds ))
+((jobs >= needed)) || jobs=$needed
+((jobs * footprint_mb <= memory_mb)) || jobs=$(( memory_mb / footprint_mb ))
 ((jobs >= 1)) || jobs=1
-((jobs <= ${#binaries[@]})) || jobs=${#binaries[@]}
-rounds=$(( (${#binaries[@]} + jobs - 1) / jobs ))
+((jobs <= targets)) || jobs=$targets
+rounds=$(( (targets + jobs - 1) / jobs ))
 seconds=$(( budget / rounds ))
 ((seconds >= floor)) || seconds=$floor
 echo "fuzz: ${#binaries[@]} targets, $jobs at a time, ${seconds}s each"
