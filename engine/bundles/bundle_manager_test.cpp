@@ -1,13 +1,15 @@
 #include "engine/bundles/bundle_manager.h"
 
-#include "engine/bundles/bundle_editor.h"
 #include "engine/bundles/bundle_test_support.h"
 #include "engine/core/file.h"
 #include "engine/core/work_group.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "engine/ui/core/entity_serializer_xml.h"
+#include "engine/ui/core/lattice_comms_base.h"
+#include "engine/ui/core/user_interface_manager.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace Plinth
@@ -166,7 +168,7 @@ TEST_F(BundleManagerTest, SavesTheListWithUnbundledButNeverUnbundledItself)
     EXPECT_EQ(MemoryFile(list, "bundles/bundlemanager.xml"),
               "<BundleManager>\n    <BundleEntity>one</BundleEntity>\n    <BundleEntity>[Unbundled]</BundleEntity>\n"
               "</BundleManager>\n");
-    FileSystem_BasicMemFS& editor = BundleEditor::GetInstance().GetFileSystem();
+    FileSystem_BasicMemFS& editor = Editor().GetFileSystem();
     EXPECT_EQ(MemoryFile(editor, "bundles/[unbundled].xml"), "<missing>");
     const std::string saved = MemoryFile(editor, "bundles/one.xml");
     ASSERT_NE(saved, "<missing>");
@@ -185,6 +187,50 @@ TEST_F(BundleManagerTest, SavesTheListWithUnbundledButNeverUnbundledItself)
     Manager().SaveEntity(AsciiString((std::string(c_root) + ".[Unbundled]").c_str()));
     EXPECT_EQ(MemoryFile(editor, "bundles/[unbundled].xml"), "<missing>");
     EXPECT_TRUE(Bundle("one")->IsUnsaved() == false);
+}
+
+// An editor channel that keeps the paths and bytes of the file saves it is sent.
+class FileComms : public Lattice::Comms::LatticeCommsBase
+{
+public:
+    void MessageAnimationPlay(const AsciiString&, const AsciiString&, uint32_t) override {}
+    void MessageAnimationTimeUpdate(const AsciiString&, const AsciiString&, uint32_t) override {}
+    void MessageAnimationStopped(const AsciiString&, const AsciiString&) override {}
+    void MessageSetCurrentState(const AsciiString&, const AsciiString&) override {}
+    void MessageFileSaveData(const AsciiString& path, uint32_t flags, const void* data, uint32_t size) override
+    {
+        saves.emplace_back(std::string(path._GetPtr()) + " " + std::to_string(flags),
+                           std::string(static_cast<const char*>(data), size));
+    }
+    std::vector<std::pair<std::string, std::string>> saves;
+};
+
+class EditorChannelManager : public UserInterfaceManager
+{
+public:
+    Lattice::Comms::LatticeCommsBase* GetComms() const override { return const_cast<FileComms*>(&comms); }
+    FileComms comms;
+};
+
+// With an editor channel, saving everything hands it the list and each bundle as they were written.
+TEST_F(BundleManagerTest, SavesReachAnEditorChannelAsWritten)
+{
+    WriteList("<BundleEntity>one</BundleEntity>");
+    Write("bundles/one.xml", BundleFile("one", AnimationRef("a", "anims/a.animdata")));
+    Manager().LoadBundleManager();
+    std::vector<std::pair<std::string, std::string>> saves;
+    {
+        EditorChannelManager ui;
+        Manager().SaveAll();
+        saves = ui.comms.saves;
+    }
+    // The manager took the main thread's queue while it ran.
+    Lattice::SetInvokeLaterTarget(&m_work);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[0].first, "bundles/bundlemanager.xml 0");
+    EXPECT_EQ(saves[0].second, MemoryFile(*Manager().GetMemoryFileSystem(), "bundles/bundlemanager.xml"));
+    EXPECT_EQ(saves[1].first, "bundles/one.xml 0");
+    EXPECT_EQ(saves[1].second, MemoryFile(Editor().GetFileSystem(), "bundles/one.xml"));
 }
 
 TEST_F(BundleManagerTest, TheButtonsActAndReadBackFalse)
