@@ -4,9 +4,8 @@
 #include "engine/core/file.h"
 #include "engine/core/work_group.h"
 #include "engine/platform/linux/frame_capture.h"
+#include "engine/ui/core/editor_channel_fixture.h"
 #include "engine/ui/core/entity_serializer_xml.h"
-#include "engine/ui/core/lattice_comms_base.h"
-#include "engine/ui/core/user_interface_manager.h"
 
 #include <atomic>
 #include <memory>
@@ -189,29 +188,6 @@ TEST_F(BundleManagerTest, SavesTheListWithUnbundledButNeverUnbundledItself)
     EXPECT_TRUE(Bundle("one")->IsUnsaved() == false);
 }
 
-// An editor channel that keeps the paths and bytes of the file saves it is sent.
-class FileComms : public Lattice::Comms::LatticeCommsBase
-{
-public:
-    void MessageAnimationPlay(const AsciiString&, const AsciiString&, uint32_t) override {}
-    void MessageAnimationTimeUpdate(const AsciiString&, const AsciiString&, uint32_t) override {}
-    void MessageAnimationStopped(const AsciiString&, const AsciiString&) override {}
-    void MessageSetCurrentState(const AsciiString&, const AsciiString&) override {}
-    void MessageFileSaveData(const AsciiString& path, uint32_t flags, const void* data, uint32_t size) override
-    {
-        saves.emplace_back(std::string(path._GetPtr()) + " " + std::to_string(flags),
-                           std::string(static_cast<const char*>(data), size));
-    }
-    std::vector<std::pair<std::string, std::string>> saves;
-};
-
-class EditorChannelManager : public UserInterfaceManager
-{
-public:
-    Lattice::Comms::LatticeCommsBase* GetComms() const override { return const_cast<FileComms*>(&comms); }
-    FileComms comms;
-};
-
 // With an editor channel, saving everything hands it the list and each bundle as they were written.
 TEST_F(BundleManagerTest, SavesReachAnEditorChannelAsWritten)
 {
@@ -220,7 +196,7 @@ TEST_F(BundleManagerTest, SavesReachAnEditorChannelAsWritten)
     Manager().LoadBundleManager();
     std::vector<std::pair<std::string, std::string>> saves;
     {
-        EditorChannelManager ui;
+        Testing::EditorChannelManager ui;
         Manager().SaveAll();
         saves = ui.comms.saves;
     }

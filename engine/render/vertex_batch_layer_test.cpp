@@ -5,6 +5,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
+#include "engine/image/texture_test_source.h"
 #include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/draw_effect_container.h"
@@ -15,7 +16,6 @@
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture2d_iphone.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/image/texture_test_source.h"
 #include "engine/render/ui_convex_hull.h"
 #include "engine/render/vertex_batch_layer.h"
 
@@ -901,7 +901,8 @@ TEST_F(VertBatchDraw, UploadsOnlyWhenChangedAndAlternatesBuffers)
 // the layer's profiling name, only while the statistics are enabled and something was drawn.
 TEST_F(VertBatchDraw, StatisticsGatherALayersFiguresOnlyWhileEnabled)
 {
-    Plinth::Renderer::RenderingStatisticData& statistics = Plinth::Renderer::RenderingStatisticData::GetInstance();
+    Plinth::Renderer::RenderingStatisticData& statistics =
+        Plinth::Renderer::RenderingStatisticData::GetInstance();
     const struct
     {
         const char* name;
@@ -953,13 +954,15 @@ TEST_F(VertBatchDraw, StatisticsGoToTheirViewersAtTheEndOfTheFrame)
     {
         void ReceiveData(uint32_t, const Plinth::AsciiString& key, const Json::Value& value) override
         {
-            heard.push_back(std::string(key._GetPtr()) + " " + std::to_string(value["Triangles"].asInt()) + " " +
-                            std::to_string(value["DrawCalls"].asInt()));
+            heard.push_back(std::string(key._GetPtr()) + " " + std::to_string(value["Triangles"].asInt()) +
+                            " " + std::to_string(value["DrawCalls"].asInt()));
         }
         std::vector<std::string> heard;
     } viewer;
-    Plinth::Renderer::RenderingStatisticData& statistics = Plinth::Renderer::RenderingStatisticData::GetInstance();
-    Plinth::Profiling::Internal::ReportingManager& manager = Plinth::Profiling::Internal::ReportingManager::GetInstance();
+    Plinth::Renderer::RenderingStatisticData& statistics =
+        Plinth::Renderer::RenderingStatisticData::GetInstance();
+    Plinth::Profiling::Internal::ReportingManager& manager =
+        Plinth::Profiling::Internal::ReportingManager::GetInstance();
     // Whatever earlier frames gathered is delivered before the viewer watches.
     statistics.EndOfFrame();
     manager.Update();

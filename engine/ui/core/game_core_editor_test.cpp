@@ -1,11 +1,10 @@
 #include "engine/ui/core/game_core_editor.h"
 
 #include "engine/ui/core/draw_layer.h"
+#include "engine/ui/core/editor_channel_fixture.h"
 #include "engine/ui/core/entity_asset.h"
 #include "engine/ui/core/entity_serializer_xml.h"
 #include "engine/ui/core/entity_system.h"
-#include "engine/ui/core/lattice_comms_base.h"
-#include "engine/ui/core/user_interface_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +17,8 @@ namespace
 using namespace Plinth;
 using namespace Plinth::GameCore;
 
-// An editor channel that keeps the file saves it is sent.
-class FileComms : public Lattice::Comms::LatticeCommsBase
-{
-public:
-    void MessageAnimationPlay(const AsciiString&, const AsciiString&, uint32_t) override {}
-    void MessageAnimationTimeUpdate(const AsciiString&, const AsciiString&, uint32_t) override {}
-    void MessageAnimationStopped(const AsciiString&, const AsciiString&) override {}
-    void MessageSetCurrentState(const AsciiString&, const AsciiString&) override {}
-    void MessageFileSaveData(const AsciiString& path, uint32_t flags, const void* data, uint32_t size) override
-    {
-        saves.push_back(std::string(path._GetPtr()) + "|" + std::to_string(flags) + "|" +
-                        std::string(static_cast<const char*>(data), size));
-    }
-    std::vector<std::string> saves;
-};
-
-class EditorChannelManager : public UserInterfaceManager
-{
-public:
-    Lattice::Comms::LatticeCommsBase* GetComms() const override { return const_cast<FileComms*>(&comms); }
-    FileComms comms;
-};
+using Testing::EditorChannelManager;
+using Saves = std::vector<std::pair<std::string, std::string>>;
 
 std::string Saved(FileSystem_BasicMemFS& files, const char* path)
 {
@@ -66,10 +45,10 @@ TEST(GameCoreEditor, SaveEntityWritesTheXmlAndSendsItOnlyWithAChannel)
         const char* path;
         bool channel;
         bool saved;
-        std::vector<std::string> sent;
+        Saves sent;
     } cases[] = {
         {"no channel", "bundles/alone.xml", false, true, {}},
-        {"a channel", "bundles/sent.xml", true, true, {"bundles/sent.xml|0|" + xml}},
+        {"a channel", "bundles/sent.xml", true, true, {{"bundles/sent.xml 0", xml}}},
         {"outside the files", "../outside.xml", true, false, {}},
         {"no path", "", true, false, {}},
     };
@@ -100,7 +79,7 @@ TEST(GameCoreEditor, SaveEntityAnswersTheSerializersRefusal)
     Editor::GameCoreEditor editor;
     EditorChannelManager manager;
     EXPECT_FALSE(editor.SaveEntity(nullptr, Assets::EntityAsset(AsciiString("bundles/none.xml"))));
-    EXPECT_EQ(manager.comms.saves, std::vector<std::string>{"bundles/none.xml|0|"});
+    EXPECT_EQ(manager.comms.saves, (Saves{{"bundles/none.xml 0", ""}}));
 }
 
 // The entity model asks the game for its editor through the lookup the shell fills; without it

@@ -29,7 +29,8 @@ public:
     virtual void MessageSetCurrentState(const AsciiString& path, const AsciiString& state) = 0;
     // A file was saved at that path with those bytes; the channel stamps it with the current
     // seconds since the epoch.
-    virtual void MessageFileSaveData(const AsciiString& path, uint32_t flags, const void* data, uint32_t size) = 0;
+    virtual void MessageFileSaveData(const AsciiString& path, uint32_t flags, const void* data,
+                                     uint32_t size) = 0;
 };
 } // namespace Comms
 } // namespace Lattice
