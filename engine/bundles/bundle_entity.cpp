@@ -1,9 +1,9 @@
 #include "engine/bundles/bundle_entity.h"
 
-#include "engine/bundles/bundle_editor.h"
 #include "engine/bundles/bundle_kinds.h"
 #include "engine/bundles/bundle_model.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/game_core_editor.h"
 #include "engine/ui/core/property_editor_header.h"
 
 namespace Plinth
@@ -182,7 +182,8 @@ bool BundleEntity::SaveXML()
     // A bundle nobody gave a file keeps nothing to save to.
     if (m_entityAsset.GetAssetFilePath().IsEmpty())
         return false;
-    return BundleEditor::GetInstance().SaveEntity(this, m_entityAsset);
+    GameCore::Editor::GameCoreEditor* editor = GameCore::GetEditor();
+    return editor != nullptr && editor->SaveEntity(this, m_entityAsset);
 }
 
 UIComponentTypeInfo BundleFolder::TypeInfo("BundleFolder", GenerateCustomTypeId(), 1, &BundleFolder::GetContracts,

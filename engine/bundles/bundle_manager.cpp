@@ -1,12 +1,12 @@
 #include "engine/bundles/bundle_manager.h"
 
-#include "engine/bundles/bundle_editor.h"
 #include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
 #include "engine/core/work_group.h"
 #include "engine/platform/platform_log.h"
 #include "engine/ui/core/entity_serializer_xml.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/game_core_editor.h"
 #include "engine/ui/core/scene_root.h"
 #include "engine/ui/core/ui_deferred_work.h"
 
@@ -173,7 +173,8 @@ void BundleManager::LoadBundleManager()
         return;
     }
     RegisterBundleEntityTypes();
-    BundleEditor::GetInstance().ClearUndoHistory();
+    if (GameCore::Editor::GameCoreEditor* editor = GameCore::GetEditor())
+        editor->ClearUndoHistory();
     if (m_memoryFileSystem == nullptr)
         m_memoryFileSystem.reset(new FileSystem_BasicMemFS());
     m_startupDone = false;
@@ -324,7 +325,7 @@ void BundleManager::SaveBundleManager()
         return;
     file.Write(printer.CStr(), static_cast<unsigned int>(printer.Size()));
     file.Close();
-    // No editor channel is connected in this program: the bytes stay in the memory file system.
+    GameCore::Editor::SendSavedFile(GameCore::Editor::CurrentComms(), *m_memoryFileSystem, c_listPath);
 }
 
 void BundleManager::Destroy()

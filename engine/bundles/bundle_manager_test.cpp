@@ -1,13 +1,14 @@
 #include "engine/bundles/bundle_manager.h"
 
-#include "engine/bundles/bundle_editor.h"
 #include "engine/bundles/bundle_test_support.h"
 #include "engine/core/file.h"
 #include "engine/core/work_group.h"
 #include "engine/platform/linux/frame_capture.h"
+#include "engine/ui/core/editor_channel_fixture.h"
 #include "engine/ui/core/entity_serializer_xml.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace Plinth
@@ -166,7 +167,7 @@ TEST_F(BundleManagerTest, SavesTheListWithUnbundledButNeverUnbundledItself)
     EXPECT_EQ(MemoryFile(list, "bundles/bundlemanager.xml"),
               "<BundleManager>\n    <BundleEntity>one</BundleEntity>\n    <BundleEntity>[Unbundled]</BundleEntity>\n"
               "</BundleManager>\n");
-    FileSystem_BasicMemFS& editor = BundleEditor::GetInstance().GetFileSystem();
+    FileSystem_BasicMemFS& editor = Editor().GetFileSystem();
     EXPECT_EQ(MemoryFile(editor, "bundles/[unbundled].xml"), "<missing>");
     const std::string saved = MemoryFile(editor, "bundles/one.xml");
     ASSERT_NE(saved, "<missing>");
@@ -185,6 +186,27 @@ TEST_F(BundleManagerTest, SavesTheListWithUnbundledButNeverUnbundledItself)
     Manager().SaveEntity(AsciiString((std::string(c_root) + ".[Unbundled]").c_str()));
     EXPECT_EQ(MemoryFile(editor, "bundles/[unbundled].xml"), "<missing>");
     EXPECT_TRUE(Bundle("one")->IsUnsaved() == false);
+}
+
+// With an editor channel, saving everything hands it the list and each bundle as they were written.
+TEST_F(BundleManagerTest, SavesReachAnEditorChannelAsWritten)
+{
+    WriteList("<BundleEntity>one</BundleEntity>");
+    Write("bundles/one.xml", BundleFile("one", AnimationRef("a", "anims/a.animdata")));
+    Manager().LoadBundleManager();
+    std::vector<std::pair<std::string, std::string>> saves;
+    {
+        Testing::EditorChannelManager ui;
+        Manager().SaveAll();
+        saves = ui.comms.saves;
+    }
+    // The manager took the main thread's queue while it ran.
+    Lattice::SetInvokeLaterTarget(&m_work);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[0].first, "bundles/bundlemanager.xml 0");
+    EXPECT_EQ(saves[0].second, MemoryFile(*Manager().GetMemoryFileSystem(), "bundles/bundlemanager.xml"));
+    EXPECT_EQ(saves[1].first, "bundles/one.xml 0");
+    EXPECT_EQ(saves[1].second, MemoryFile(Editor().GetFileSystem(), "bundles/one.xml"));
 }
 
 TEST_F(BundleManagerTest, TheButtonsActAndReadBackFalse)

@@ -10,6 +10,7 @@
 #include "engine/core/thread.h"
 #include "engine/render/model_test_bytes.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/game_core_editor.h"
 #include "engine/ui/core/ui_deferred_work.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ protected:
         m_files = new FileSystem_Direct();
         m_files->Initialise((m_folder.Path().string() + "/").c_str(), false);
         FileManager::GetInstance()->AddSystem(m_files, 0x626E646Cu, 5);
+        // The game object that owns the editor lives above the bundles: the tests stand in for it.
+        GameCore::SetEditorLookup([]() { return &Editor(); });
     }
     void TearDown() override
     {
@@ -43,9 +46,15 @@ protected:
         GameCore::Internal::FlushEntityDeleteQueue();
         Lattice::SetInvokeLaterTarget(nullptr);
         FileManager::GetInstance()->RemoveSystem(m_files);
+        GameCore::SetEditorLookup(nullptr);
     }
 
     static Bundle::BundleManager& Manager() { return Bundle::BundleManager::GetInstance(); }
+    static GameCore::Editor::GameCoreEditor& Editor()
+    {
+        static GameCore::Editor::GameCoreEditor s_editor;
+        return s_editor;
+    }
 
     void Write(const std::string& name, const std::string& content) { WriteFile(m_folder.Path() / name, content); }
 

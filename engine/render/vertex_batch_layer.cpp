@@ -7,6 +7,7 @@
 #include "engine/render/effect_property.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/gpu_debugging.h"
+#include "engine/render/rendering_statistic_data.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture_atlas.h"
 #include "engine/render/ui_convex_hull.h"
@@ -425,6 +426,8 @@ void VertBatchLayer::Draw(bool clear)
         m_owner->RebuildVBO();
     }
 
+    int64_t triangles = 0;
+    int64_t draws = 0;
     for (DrawCall& call : m_drawCalls)
     {
         if (call.m_indices.empty())
@@ -437,6 +440,8 @@ void VertBatchLayer::Draw(bool clear)
         call.m_triangles = 0;
         m_owner->DrawADrawCall(call, texture.GetPtr());
         GPUDebugging::EndEventGroup();
+        triangles += call.m_triangles;
+        draws += call.m_draws;
     }
 
     m_owner->EndRenderingDrawLayer();
@@ -445,6 +450,12 @@ void VertBatchLayer::Draw(bool clear)
 
     if (clear)
         Clear();
+    Renderer::RenderingStatisticData& statistics = Renderer::RenderingStatisticData::GetInstance();
+    if (statistics.IsEnabled() && triangles > 0)
+    {
+        statistics.Add(GetProfilingName(), "Triangles", triangles);
+        statistics.Add(GetProfilingName(), "DrawCalls", draws);
+    }
     GPUDebugging::EndEventGroup();
 }
 

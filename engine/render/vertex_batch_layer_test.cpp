@@ -5,16 +5,17 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
+#include "engine/image/texture_test_source.h"
 #include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/draw_effect_container.h"
 #include "engine/render/effect_manager.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/render_test_context.h"
+#include "engine/render/rendering_statistic_data.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture2d_iphone.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/image/texture_test_source.h"
 #include "engine/render/ui_convex_hull.h"
 #include "engine/render/vertex_batch_layer.h"
 
@@ -894,6 +895,94 @@ TEST_F(VertBatchDraw, UploadsOnlyWhenChangedAndAlternatesBuffers)
     EXPECT_EQ(batch.GetStatistic(VertBatchBase::STAT_UPLOADS), 2);
     EXPECT_EQ(batch.GetStatistic(VertBatchBase::STAT_DRAW_CALLS), 3);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The rendering figures a layer adds per draw: the triangles and draws of all its calls, under
+// the layer's profiling name, only while the statistics are enabled and something was drawn.
+TEST_F(VertBatchDraw, StatisticsGatherALayersFiguresOnlyWhileEnabled)
+{
+    Plinth::Renderer::RenderingStatisticData& statistics =
+        Plinth::Renderer::RenderingStatisticData::GetInstance();
+    const struct
+    {
+        const char* name;
+        bool enabled;
+        std::vector<int> quadsPerSubLayer; // one draw call per sub-layer
+        int drawsOfTheSameGeometry;        // drawn kept, without clearing
+        int triangles;                     // -1: no entry
+        int drawCalls;
+    } cases[] = {
+        {"disabled gathers nothing", false, {1, 2}, 1, -1, 0},
+        {"one call", true, {1}, 1, 2, 1},
+        {"calls are summed", true, {1, 2}, 1, 6, 2},
+        {"each draw adds again", true, {1, 2}, 2, 12, 4},
+        {"an empty layer adds no entry", true, {}, 1, -1, 0},
+    };
+    const std::vector<VertBatchVertex> quad = Quad(0, 0, 32, 32, RGBA{255, 255, 255, 255});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        statistics.EndOfFrame();
+        statistics.SetEnabled(c.enabled);
+        VertBatch_GLES2 batch(64, 64, 1000, 1, 0);
+        batch.SetNumLayers(1);
+        VertBatchLayer& layer = *batch.GetLayer(0);
+        for (size_t subLayer = 0; subLayer < c.quadsPerSubLayer.size(); ++subLayer)
+            for (int q = 0; q < c.quadsPerSubLayer[subLayer]; ++q)
+                layer.AddTriangles(quad.data(), 6, nullptr, nullptr, nullptr, 2, int(subLayer));
+        for (int d = 0; d < c.drawsOfTheSameGeometry; ++d)
+            layer.Draw(false);
+        const auto found = statistics.GetEntries().find(layer.GetProfilingName());
+        if (c.triangles < 0)
+        {
+            EXPECT_EQ(found, statistics.GetEntries().end());
+            continue;
+        }
+        ASSERT_NE(found, statistics.GetEntries().end());
+        EXPECT_EQ(found->second["Triangles"].asInt(), c.triangles);
+        EXPECT_EQ(found->second["DrawCalls"].asInt(), c.drawCalls);
+    }
+    statistics.SetEnabled(false);
+    statistics.EndOfFrame();
+}
+
+// The gathered figures reach the channel's viewers at the end of the frame, and the next frame
+// starts from nothing.
+TEST_F(VertBatchDraw, StatisticsGoToTheirViewersAtTheEndOfTheFrame)
+{
+    struct Viewer : Plinth::Profiling::ReportViewer
+    {
+        void ReceiveData(uint32_t, const Plinth::AsciiString& key, const Json::Value& value) override
+        {
+            heard.push_back(std::string(key._GetPtr()) + " " + std::to_string(value["Triangles"].asInt()) +
+                            " " + std::to_string(value["DrawCalls"].asInt()));
+        }
+        std::vector<std::string> heard;
+    } viewer;
+    Plinth::Renderer::RenderingStatisticData& statistics =
+        Plinth::Renderer::RenderingStatisticData::GetInstance();
+    Plinth::Profiling::Internal::ReportingManager& manager =
+        Plinth::Profiling::Internal::ReportingManager::GetInstance();
+    // Whatever earlier frames gathered is delivered before the viewer watches.
+    statistics.EndOfFrame();
+    manager.Update();
+    manager.AddViewer(statistics.GetChannel(), &viewer);
+    statistics.SetEnabled(true);
+
+    VertBatch_GLES2 batch(64, 64, 1000, 1, 0);
+    batch.SetNumLayers(1);
+    const std::vector<VertBatchVertex> quad = Quad(0, 0, 32, 32, RGBA{255, 255, 255, 255});
+    batch.GetLayer(0)->AddTriangles(quad.data(), 6, nullptr, nullptr, nullptr, 2, 0);
+    batch.GetLayer(0)->Draw(true);
+    manager.Update();
+    const std::string name = batch.GetLayer(0)->GetProfilingName()._GetPtr();
+    EXPECT_EQ(viewer.heard, std::vector<std::string>{name + " 2 1"});
+    EXPECT_TRUE(statistics.GetEntries().empty());
+    manager.Update();
+    EXPECT_EQ(viewer.heard.size(), 1u) << "a frame that drew nothing reports nothing";
+
+    statistics.SetEnabled(false);
+    manager.RemoveViewer(statistics.GetChannel(), &viewer);
 }
 
 TEST_F(VertBatchDraw, CallsPastSixteenBitsOfIndicesDrawTheirOwnGeometry)

@@ -34,6 +34,7 @@
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/game_core_editor.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/ui_loading_hooks.h"
@@ -255,6 +256,11 @@ void RegisterEngineInterfaces()
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr && game->ShouldDeferEntityDeletes();
     });
+    // Saves from the entity model go through the game object's editor, made on first request.
+    GameCore::SetEditorLookup([]() -> GameCore::Editor::GameCoreEditor* {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr ? game->GetEditor() : nullptr;
+    });
     // The user interface picks its string tables' language from the game object's, when it has one.
     UserInterfaceManager::SetGameLanguageQuery([]() -> const char* {
         PlinthGame* game = PlinthGame::GetInstancePtr();
@@ -326,6 +332,7 @@ void RegisterEngineInterfaces()
         {"UI component loading", GetUILoadingHooks().Describe != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
+        {"entity editor", GameCore::GetEditorLookup() != nullptr},
         {"UI game language", UserInterfaceManager::GetGameLanguageQuery() != nullptr},
         {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
         {"UI screen-handle loader", Lattice::UIScreen::GetScreenLoader() != nullptr},

@@ -3,7 +3,7 @@
 #include "engine/bundles/bundle_manager.h"
 #include "engine/core/type_info.h"
 #include "engine/platform/device_properties.h"
-#include "engine/platform/game_core_editor.h"
+#include "engine/ui/core/game_core_editor.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "engine/platform/device_properties.h"
-#include "engine/platform/game_core_editor.h"
+#include "engine/ui/core/game_core_editor.h"
 #include "engine/shell/plinth_game.h"
 
 #include <gtest/gtest.h>

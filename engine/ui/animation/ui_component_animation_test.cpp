@@ -220,6 +220,10 @@ public:
     {
         heard.push_back("state " + Line(path, state));
     }
+    void MessageFileSaveData(const AsciiString& path, uint32_t, const void*, uint32_t size) override
+    {
+        heard.push_back("file " + std::string(path._GetPtr()) + " " + std::to_string(size));
+    }
     static std::string Line(const AsciiString& path, const AsciiString& animation)
     {
         return std::string(path._GetPtr()) + ":" + animation._GetPtr();

@@ -27,6 +27,10 @@ public:
     virtual void MessageAnimationStopped(const AsciiString& path, const AsciiString& animation) = 0;
     // The component at that path is now in the state of that name.
     virtual void MessageSetCurrentState(const AsciiString& path, const AsciiString& state) = 0;
+    // A file was saved at that path with those bytes; the channel stamps it with the current
+    // seconds since the epoch.
+    virtual void MessageFileSaveData(const AsciiString& path, uint32_t flags, const void* data,
+                                     uint32_t size) = 0;
 };
 } // namespace Comms
 } // namespace Lattice
