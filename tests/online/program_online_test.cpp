@@ -19,6 +19,7 @@
 #include "online/adapters/aerie/provider_aerie.h"
 #include "engine/platform/kits/social/social_sandbox.h"
 #include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/overlay_panels.h"
 #include "tests/golden_frame.h"
 #include "tests/online/program_peer_support.h"
 #include "tests/peers/envelope_maker.h"
@@ -611,6 +612,7 @@ struct GoogleSeen
     bool panelShown = false;
     bool hasToken = false;
     Plinth::Kits::Rect closeFrame{};
+    Plinth::Linux::OverlayPanelLook closeLook;
     std::vector<std::string> finished;
 };
 GoogleSeen g_google;
@@ -651,6 +653,7 @@ public:
         {
             g_google.panelShown = true;
             g_google.closeFrame = button->GetScreenFrame();
+            Plinth::Linux::GetOverlayPanelLook(button->GetPanel(), g_google.closeLook);
         }
         g_google.hasToken = provider->GetGoogle() != nullptr && provider->GetGoogle()->HasToken();
     }
@@ -724,6 +727,10 @@ TEST(ProgramOnline, WithTheSwitchOnGooglesConsentIsAPanelInTheGameThatItsCloseBu
     // The button at the panel's top right corner, where the timeline tapped.
     EXPECT_FLOAT_EQ(g_google.closeFrame.x, 440.0f);
     EXPECT_FLOAT_EQ(g_google.closeFrame.y, 0.0f);
+    // It draws its picture, not a panel's play mark.
+    EXPECT_EQ(g_google.closeLook.m_mark, Plinth::Linux::OverlayMark::None);
+    EXPECT_EQ(g_google.closeLook.m_pictureWidth, 32);
+    EXPECT_EQ(g_google.closeLook.m_pictureHeight, 32);
     EXPECT_EQ(g_google.finished, (std::vector<std::string>{"user cancelled"}));
     EXPECT_FALSE(g_google.hasToken);
     Plinth::RemoteConfigEnvelope::RestoreBuildRSAKey();
