@@ -700,9 +700,10 @@ TEST(ProgramOnline, WithTheSwitchOnGooglesConsentIsAPanelInTheGameThatItsCloseBu
         << "<provider><googleClientId value=\"sandbox\"/><apiBaseUrl value=\"" << consent.Url("")
         << "\"/><accountsBaseUrl value=\"" << consent.Url("") << "\"/><shareBaseUrl value=\"" << consent.Url("")
         << "\"/></provider>";
-    // Up to the page's Google link as in the rows above; then the close button's corner.
+    // Up to the page's Google link as in the rows above; then the close button's corner that lies
+    // over the page, once the page has loaded.
     std::ofstream(folder / "timeline.txt", std::ios::trunc)
-        << DashboardLogInTaps("Provider_Google") << "460 touch down 0 0.95 0.05\n462 touch up 0\n";
+        << DashboardLogInTaps("Provider_Google") << "460 touch down 0 0.9271 0.0781\n462 touch up 0\n";
     const fs::path panel = folder / "panel.png";
     const fs::path after = folder / "after.png";
     std::vector<std::string> arguments = {
