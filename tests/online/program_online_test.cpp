@@ -414,6 +414,35 @@ std::string FirstStartsAccount(const fs::path& folder, const std::vector<std::st
     return GuestAccount(ReadAll(folder / "first.txt"));
 }
 
+// The first start's guest account, which the service then holds for the network's token, as a link
+// made on another device leaves it; empty when the program logged no guest.
+std::string AccountLinkedTo(Peers::OnlinePeer& peer, const fs::path& folder, const std::vector<std::string>& folders,
+                            const std::string& network, const std::string& token)
+{
+    const std::string account = FirstStartsAccount(folder, folders);
+    if (account.empty())
+        return account;
+    peer.RegisterProvider(network, token, account);
+    Json::Value profile(Json::objectValue);
+    profile["displayName"] = "Sandbox Player";
+    profile["isMember"] = true;
+    profile["linkedAccounts"][network] = 1;
+    peer.SetProfile(account, profile);
+    return account;
+}
+
+// The service's logins that came with the token.
+int LoginsWith(const Peers::OnlinePeer& peer, const std::string& token)
+{
+    int logins = 0;
+    for (const Json::Value& entry : peer.Log())
+    {
+        const bool withToken = entry.toStyledString().find(token) != std::string::npos;
+        logins += entry["service"].asString() == "auth" && entry["method"].asString() == "login" && withToken;
+    }
+    return logins;
+}
+
 // The content with the dashboard's page served by the peer. The title's sign-in page is missing,
 // so it closes and leaves the settings to the taps.
 fs::path DashboardBundle(const fs::path& folder, Peers::HttpPeer& pages)
@@ -465,14 +494,8 @@ TEST(ProgramOnline, ChoosingFacebookOnTheDashboardSignsInAndTheBoardShowsAFriend
     // The service knows the guest's account as the account of the sandbox's Facebook token, as a
     // link made on another device leaves it, with a friend.
     const std::vector<std::string> folders = DashboardFolders(folder, peer);
-    const std::string account = FirstStartsAccount(folder, folders);
+    const std::string account = AccountLinkedTo(peer, folder, folders, "facebook", "sandbox-token");
     ASSERT_FALSE(account.empty()) << ReadAll(folder / "first.txt");
-    peer.RegisterProvider("facebook", "sandbox-token", account);
-    Json::Value profile(Json::objectValue);
-    profile["displayName"] = "Sandbox Player";
-    profile["isMember"] = true;
-    profile["linkedAccounts"]["facebook"] = 1;
-    peer.SetProfile(account, profile);
     const std::string friendId = peer.CreateAccount();
     Json::Value friendProfile(Json::objectValue);
     friendProfile["displayName"] = "Wraith";
@@ -512,13 +535,7 @@ TEST(ProgramOnline, ChoosingFacebookOnTheDashboardSignsInAndTheBoardShowsAFriend
     // The log-in panel: the player is asked while the game is away, as the network's own app would.
     EXPECT_NE(output.find("dialog \"Facebook\""), std::string::npos) << output;
     // The online service saw the Facebook login with the sandbox's token.
-    int facebookLogins = 0;
-    for (const Json::Value& entry : peer.Log())
-    {
-        const bool facebook = entry.toStyledString().find("sandbox-token") != std::string::npos;
-        facebookLogins += entry["service"].asString() == "auth" && entry["method"].asString() == "login" && facebook;
-    }
-    EXPECT_EQ(facebookLogins, 1) << output;
+    EXPECT_EQ(LoginsWith(peer, "sandbox-token"), 1) << output;
     EXPECT_EQ(output.find("sandbox-token"), std::string::npos) << "the token is never logged";
     const std::string trace = ReadAll(folder / "trace.txt");
     EXPECT_NE(trace.find(" show Leaderboards"), std::string::npos) << trace;
@@ -547,14 +564,8 @@ TEST(ProgramOnline, ChoosingGoogleOnTheDashboardShowsTheConsentAndThenManageAcco
     Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
     const std::vector<std::string> folders = DashboardFolders(folder, peer);
-    const std::string account = FirstStartsAccount(folder, folders);
-    ASSERT_FALSE(account.empty()) << ReadAll(folder / "first.txt");
-    peer.RegisterProvider("google", "sandbox-google-token", account);
-    Json::Value profile(Json::objectValue);
-    profile["displayName"] = "Sandbox Player";
-    profile["isMember"] = true;
-    profile["linkedAccounts"]["google"] = 1;
-    peer.SetProfile(account, profile);
+    ASSERT_FALSE(AccountLinkedTo(peer, folder, folders, "google", "sandbox-google-token").empty())
+        << ReadAll(folder / "first.txt");
     // Google's own pages: the player's name is asked there once signed in.
     Peers::SocialPeer google;
     google.AddPerson("sandbox-google-token", Peers::SocialPeer::PeopleBody("Sandbox Player"));
@@ -579,13 +590,7 @@ TEST(ProgramOnline, ChoosingGoogleOnTheDashboardShowsTheConsentAndThenManageAcco
               std::string::npos)
         << output;
     EXPECT_NE(output.find("dialog \"Google\""), std::string::npos) << output;
-    int googleLogins = 0;
-    for (const Json::Value& entry : peer.Log())
-    {
-        const bool withToken = entry.toStyledString().find("sandbox-google-token") != std::string::npos;
-        googleLogins += entry["service"].asString() == "auth" && entry["method"].asString() == "login" && withToken;
-    }
-    EXPECT_EQ(googleLogins, 1) << output;
+    EXPECT_EQ(LoginsWith(peer, "sandbox-google-token"), 1) << output;
     EXPECT_EQ(output.find("sandbox-google-token"), std::string::npos) << "the token is never logged";
     // The settings read as the Facebook row's do once signed in.
     Frame frame;
