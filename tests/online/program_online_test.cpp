@@ -2,15 +2,30 @@
 // for the run, then a start without the profile. The guest logs in once, its run's coins reach the
 // service by the next synchronisation, and nothing logs in again at the next start. A set the
 // service announces, with another name for the ladder's first event, is what the menu shows. What
-// the store sells, for money or gems, reaches the account.
+// the store sells, for money or gems, reaches the account. The dashboard's page signs in through
+// Facebook and Google, the latter's consent also inside the game when the remote switch says so.
 
 #include "engine/platform/key_store.h"
+#include "engine/platform/kits/views/view.h"
+#include "engine/services/providers/google/google.h"
+#include "engine/services/providers/google/google_sign_in_url_opener.h"
+#include "engine/services/providers/google/provider_google.h"
+#include "engine/services/remote_configuration.h"
+#include "engine/services/service_configuration.h"
+#include "engine/services/service_manager.h"
+#include "engine/shell/run_game.h"
+#include "game/grave_runner_game.h"
+#include "game/screens/main_menu.h"
+#include "online/adapters/aerie/provider_aerie.h"
 #include "engine/platform/kits/social/social_sandbox.h"
 #include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/overlay_panels.h"
 #include "tests/golden_frame.h"
 #include "tests/online/program_peer_support.h"
+#include "tests/peers/envelope_maker.h"
 #include "tests/peers/http_peer.h"
 #include "tests/peers/online/online_peer.h"
+#include "tests/peers/social_peer.h"
 #include "tests/program_bundle.h"
 #include "tests/run_program.h"
 
@@ -380,43 +395,58 @@ TEST(ProgramOnline, AFacebookRequestLinkWithoutATokenOpensTheSocialLogInPage)
 #if !defined(__SANITIZE_THREAD__)
 // (Not in the thread sanitizer's build: the page, the sign-in and the boards arrive in real time
 // between the frames of the taps, and that build runs too slowly for them.)
-// The settings' ACCOUNT opens the dashboard; its page's Facebook link puts up the log-in panel,
-// and Log In signs the player in with the account the service holds for that Facebook token: the
-// page hears how it went and closes itself, the settings then offer to manage the account, and the
-// menu's leaderboard shows the account's friend.
-TEST(ProgramOnline, ChoosingFacebookOnTheDashboardSignsInAndTheBoardShowsAFriend)
+
+// The folders and the universe of the dashboard's sign-in rows.
+std::vector<std::string> DashboardFolders(const fs::path& folder, const Peers::OnlinePeer& peer)
 {
-    const fs::path folder = fs::temp_directory_path() / ("program-online-fbrow-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
-    ASSERT_TRUE(peer.IsReady()) << peer.Error();
-    // A first start makes the guest's account; the service then knows it as the account of the
-    // sandbox's Facebook token, as a link made on another device leaves it, with a friend.
-    const std::vector<std::string> folders = {"--documents", (folder / "documents").string(), "--caches",
-                                              (folder / "caches").string(), "--universe", peer.UniverseUrl()};
+    return {"--documents", (folder / "documents").string(), "--caches", (folder / "caches").string(),
+            "--universe", peer.UniverseUrl()};
+}
+
+// A first start makes the guest's account, which a row then links to a network's credential; its
+// output goes to "first.txt". Empty when the program logged no guest.
+std::string FirstStartsAccount(const fs::path& folder, const std::vector<std::string>& folders)
+{
     std::vector<std::string> first = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable",
                                       "--layout", "480x320", "--frame-interval", "0.016666", "--frames", "300"};
     first.insert(first.end(), folders.begin(), folders.end());
-    ASSERT_EQ(RunProgram(first, nullptr, (folder / "first.txt").c_str()), 0) << ReadAll(folder / "first.txt");
-    const std::string account = GuestAccount(ReadAll(folder / "first.txt"));
-    ASSERT_FALSE(account.empty()) << ReadAll(folder / "first.txt");
-    peer.RegisterProvider("facebook", "sandbox-token", account);
+    EXPECT_EQ(RunProgram(first, nullptr, (folder / "first.txt").c_str()), 0) << ReadAll(folder / "first.txt");
+    return GuestAccount(ReadAll(folder / "first.txt"));
+}
+
+// The first start's guest account, which the service then holds for the network's token, as a link
+// made on another device leaves it; empty when the program logged no guest.
+std::string AccountLinkedTo(Peers::OnlinePeer& peer, const fs::path& folder, const std::vector<std::string>& folders,
+                            const std::string& network, const std::string& token)
+{
+    const std::string account = FirstStartsAccount(folder, folders);
+    if (account.empty())
+        return account;
+    peer.RegisterProvider(network, token, account);
     Json::Value profile(Json::objectValue);
     profile["displayName"] = "Sandbox Player";
     profile["isMember"] = true;
-    profile["linkedAccounts"]["facebook"] = 1;
+    profile["linkedAccounts"][network] = 1;
     peer.SetProfile(account, profile);
-    const std::string friendId = peer.CreateAccount();
-    Json::Value friendProfile(Json::objectValue);
-    friendProfile["displayName"] = "Wraith";
-    friendProfile["isMember"] = true;
-    peer.SetProfile(friendId, friendProfile);
-    peer.AddScore(friendId, "ClassicSprint", 900, static_cast<int64_t>(std::time(nullptr)));
-    peer.MakeFriends(account, friendId);
+    return account;
+}
 
-    // The title's sign-in page is missing, so it closes and leaves the settings to the taps.
-    Peers::HttpPeer pages;
+// The service's logins that came with the token.
+int LoginsWith(const Peers::OnlinePeer& peer, const std::string& token)
+{
+    int logins = 0;
+    for (const Json::Value& entry : peer.Log())
+    {
+        const bool withToken = entry.toStyledString().find(token) != std::string::npos;
+        logins += entry["service"].asString() == "auth" && entry["method"].asString() == "login" && withToken;
+    }
+    return logins;
+}
+
+// The content with the dashboard's page served by the peer. The title's sign-in page is missing,
+// so it closes and leaves the settings to the taps.
+fs::path DashboardBundle(const fs::path& folder, Peers::HttpPeer& pages)
+{
     pages.SetFile("/dashboard", "<html>dashboard</html>", "text/html");
     pages.SetHandler(
         [](Peers::HttpPeer::Exchange& exchange)
@@ -428,17 +458,58 @@ TEST(ProgramOnline, ChoosingFacebookOnTheDashboardSignsInAndTheBoardShowsAFriend
         });
     const fs::path bundle = LinkedContent(folder / "bundle");
     ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pages.Url("/dashboard"));
-    // The settings from the title, ACCOUNT; the page's Facebook link, Log In; the page closes; the
-    // settings closed and opened again; then the menu and its leaderboard.
-    std::ofstream(folder / "timeline.txt", std::ios::trunc)
-        << "250 touch down 0 0.9292 0.8938\n252 touch up 0\n"
+    return bundle;
+}
+
+// The frames of the settings from the title, ACCOUNT and the page's link to PROVIDER.
+std::string DashboardLogInTaps(const std::string& provider)
+{
+    return "250 touch down 0 0.9292 0.8938\n252 touch up 0\n"
            "320 touch down 0 0.6979 0.2813\n322 touch up 0\n"
-           "380 page-link aerie-bridge:log-in?provider=Provider_Facebook\n"
+           "380 page-link aerie-bridge:log-in?provider=" +
+           provider + "\n";
+}
+
+// Those, then the dialog's second button, the page closed, and the settings closed and opened again.
+std::string DashboardSignInTaps(const std::string& provider)
+{
+    return DashboardLogInTaps(provider) +
            "400 dialog-answer 1\n"
            "480 page-link aerie-bridge:close\n"
            "500 touch down 0 0.9292 0.1063\n502 touch up 0\n"
-           "560 touch down 0 0.9292 0.8938\n562 touch up 0\n"
-           "640 touch down 0 0.9292 0.1063\n642 touch up 0\n"
+           "560 touch down 0 0.9292 0.8938\n562 touch up 0\n";
+}
+
+// The settings' ACCOUNT opens the dashboard; its page's Facebook link puts up the log-in panel,
+// and Log In signs the player in with the account the service holds for that Facebook token: the
+// page hears how it went and closes itself, the settings then offer to manage the account, and the
+// menu's leaderboard shows the account's friend.
+TEST(ProgramOnline, ChoosingFacebookOnTheDashboardSignsInAndTheBoardShowsAFriend)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-fbrow-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    // The service knows the guest's account as the account of the sandbox's Facebook token, as a
+    // link made on another device leaves it, with a friend.
+    const std::vector<std::string> folders = DashboardFolders(folder, peer);
+    const std::string account = AccountLinkedTo(peer, folder, folders, "facebook", "sandbox-token");
+    ASSERT_FALSE(account.empty()) << ReadAll(folder / "first.txt");
+    const std::string friendId = peer.CreateAccount();
+    Json::Value friendProfile(Json::objectValue);
+    friendProfile["displayName"] = "Wraith";
+    friendProfile["isMember"] = true;
+    peer.SetProfile(friendId, friendProfile);
+    peer.AddScore(friendId, "ClassicSprint", 900, static_cast<int64_t>(std::time(nullptr)));
+    peer.MakeFriends(account, friendId);
+
+    Peers::HttpPeer pages;
+    const fs::path bundle = DashboardBundle(folder, pages);
+    // The settings from the title, ACCOUNT; the page's Facebook link, Log In; the page closes; the
+    // settings closed and opened again; then the menu and its leaderboard.
+    std::ofstream(folder / "timeline.txt", std::ios::trunc)
+        << DashboardSignInTaps("Provider_Facebook") << "640 touch down 0 0.9292 0.1063\n642 touch up 0\n"
            "700 touch down 0 0.3125 0.5\n702 touch up 0\n"
            "770 touch down 0 0.8125 0.8938\n772 touch up 0\n";
     const fs::path settings = folder / "settings.png";
@@ -464,13 +535,7 @@ TEST(ProgramOnline, ChoosingFacebookOnTheDashboardSignsInAndTheBoardShowsAFriend
     // The log-in panel: the player is asked while the game is away, as the network's own app would.
     EXPECT_NE(output.find("dialog \"Facebook\""), std::string::npos) << output;
     // The online service saw the Facebook login with the sandbox's token.
-    int facebookLogins = 0;
-    for (const Json::Value& entry : peer.Log())
-    {
-        const bool facebook = entry.toStyledString().find("sandbox-token") != std::string::npos;
-        facebookLogins += entry["service"].asString() == "auth" && entry["method"].asString() == "login" && facebook;
-    }
-    EXPECT_EQ(facebookLogins, 1) << output;
+    EXPECT_EQ(LoginsWith(peer, "sandbox-token"), 1) << output;
     EXPECT_EQ(output.find("sandbox-token"), std::string::npos) << "the token is never logged";
     const std::string trace = ReadAll(folder / "trace.txt");
     EXPECT_NE(trace.find(" show Leaderboards"), std::string::npos) << trace;
@@ -485,6 +550,199 @@ TEST(ProgramOnline, ChoosingFacebookOnTheDashboardSignsInAndTheBoardShowsAFriend
         EXPECT_EQ(Compare(frame, golden), "") << golden;
     }
     pages.Stop();
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+// The same page's Google link: the sandbox's browser asks for consent while the game is away, and
+// Allow signs the player in with the account the service holds for that Google token, after which
+// the settings offer to manage the account.
+TEST(ProgramOnline, ChoosingGoogleOnTheDashboardShowsTheConsentAndThenManageAccount)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-googlerow-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    const std::vector<std::string> folders = DashboardFolders(folder, peer);
+    ASSERT_FALSE(AccountLinkedTo(peer, folder, folders, "google", "sandbox-google-token").empty())
+        << ReadAll(folder / "first.txt");
+    // Google's own pages: the player's name is asked there once signed in.
+    Peers::SocialPeer google;
+    google.AddPerson("sandbox-google-token", Peers::SocialPeer::PeopleBody("Sandbox Player"));
+
+    Peers::HttpPeer pages;
+    const fs::path bundle = DashboardBundle(folder, pages);
+    std::ofstream(bundle / "xml/Services/Provider_Google.xml", std::ios::trunc)
+        << "<provider><googleClientId value=\"sandbox\"/><apiBaseUrl value=\"" << google.BaseUrl()
+        << "\"/><accountsBaseUrl value=\"" << google.BaseUrl() << "\"/><shareBaseUrl value=\"" << google.BaseUrl()
+        << "\"/></provider>";
+    std::ofstream(folder / "timeline.txt", std::ios::trunc) << DashboardSignInTaps("Provider_Google");
+    const fs::path settings = folder / "settings.png";
+    std::vector<std::string> run = {
+        GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
+        "--frame-interval", "0.016666", "--frames", "640", "--bundle", bundle.string(), "--timeline",
+        (folder / "timeline.txt").string(), "--save-frame", "620:" + settings.string()};
+    run.insert(run.end(), folders.begin(), folders.end());
+    const int status = RunProgram(run, nullptr, (folder / "output.txt").c_str());
+    const std::string output = ReadAll(folder / "output.txt");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Provider_AerieWebview: signing the default user in with Provider_Google"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("dialog \"Google\""), std::string::npos) << output;
+    EXPECT_EQ(LoginsWith(peer, "sandbox-google-token"), 1) << output;
+    EXPECT_EQ(output.find("sandbox-google-token"), std::string::npos) << "the token is never logged";
+    // The settings read as the Facebook row's do once signed in.
+    Frame frame;
+    std::string error;
+    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(settings.string(), frame.rgba, frame.width, frame.height, &error))
+        << error;
+    EXPECT_EQ(Compare(frame, "online_facebook_manage_account"), "");
+    pages.Stop();
+    google.Stop();
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+
+// A key and cipher of the test's own sign the remote configuration that switches the in-game
+// consent page on: no shipped configuration holds the switch.
+const char c_remoteKey[] = "GoogleKey-01234!";
+const char c_remoteIv[] = "GoogleIv-abcdef!";
+const char c_remoteAddress[] = "remote.test.invalid";
+
+// What the game in this process showed of Google's sign-in; the program deletes its game.
+struct GoogleSeen
+{
+    bool remoteConfig = false;
+    bool panelShown = false;
+    bool hasToken = false;
+    Plinth::Kits::Rect closeFrame{};
+    Plinth::Linux::OverlayPanelLook closeLook;
+    std::vector<std::string> finished;
+};
+GoogleSeen g_google;
+
+// The game in this process, with the switch's configuration in place as a verified cache leaves
+// it, watched after each update: what the Google sign-ins ended with, and the in-game page.
+class GoogleWatchedGame : public GraveRunnerGame
+{
+public:
+    void GameInit(int argc, const char** argv) override
+    {
+        GraveRunnerGame::GameInit(argc, argv);
+        Peers::EnvelopeMaker& maker = Maker();
+        const Peers::Bytes data = maker.Encrypt(R"({"gpAuthHack": {"on": true}})");
+        const Peers::Bytes signature = maker.Sign(data);
+        Plinth::ServiceConfiguration::SaveRemoteConfigCache(c_remoteAddress, signature.data(),
+                                                            static_cast<unsigned int>(signature.size()),
+                                                            data.data(), static_cast<unsigned int>(data.size()));
+        Plinth::ServiceConfiguration* configuration = Plinth::ServiceManager::GetInstance()->GetConfiguration();
+        if (configuration != nullptr)
+        {
+            configuration->LoadRemoteConfigCache(c_remoteAddress);
+            g_google.remoteConfig = configuration->HasRemoteConfig();
+        }
+        Plinth::Provider_Google* provider = Plinth::ServiceManager::GetInstance()->GetProvider<Plinth::Provider_Google>();
+        if (provider != nullptr && provider->GetGoogle() != nullptr)
+            provider->GetGoogle()->AddLoginCallback(
+                Plinth::ISocialLogin::LoginCallback(this, &GoogleWatchedGame::Finished));
+    }
+    void Update(float dt) override
+    {
+        GraveRunnerGame::Update(dt);
+        Plinth::Provider_Google* provider = Plinth::ServiceManager::GetInstance()->GetProvider<Plinth::Provider_Google>();
+        if (provider == nullptr || provider->GetUrlOpener() == nullptr)
+            return;
+        const Plinth::Kits::Button* button = provider->GetUrlOpener()->GetCloseButton();
+        if (button != nullptr && provider->GetUrlOpener()->GetSession() != nullptr)
+        {
+            g_google.panelShown = true;
+            g_google.closeFrame = button->GetScreenFrame();
+            Plinth::Linux::GetOverlayPanelLook(button->GetPanel(), g_google.closeLook);
+        }
+        g_google.hasToken = provider->GetGoogle() != nullptr && provider->GetGoogle()->HasToken();
+    }
+    void Finished(unsigned int, const char* message)
+    {
+        g_google.finished.push_back(message != nullptr ? message : "(null)");
+    }
+
+    static Peers::EnvelopeMaker& Maker()
+    {
+        static Peers::EnvelopeMaker s_maker(65537, c_remoteKey, c_remoteIv);
+        return s_maker;
+    }
+};
+
+// With the switch on, the page's Google link puts the consent page up as a panel inside the game
+// with its close button; a tap on the button ends the sign-in as cancelled, and nobody is signed in.
+TEST(ProgramOnline, WithTheSwitchOnGooglesConsentIsAPanelInTheGameThatItsCloseButtonCancels)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-googlepanel-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_TRUE(GoogleWatchedGame::Maker().IsReady());
+    const Peers::Bytes modulus = GoogleWatchedGame::Maker().Modulus();
+    const Peers::Bytes exponent = GoogleWatchedGame::Maker().Exponent();
+    Plinth::RemoteConfigEnvelope::OverrideRSAKey(modulus.data(), static_cast<unsigned int>(modulus.size()),
+                                                 exponent.data(), static_cast<unsigned int>(exponent.size()));
+    Plinth::RemoteConfigEnvelope::OverrideCipher(c_remoteKey, c_remoteIv);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    // The consent page stays up: it never sends the player back on its own.
+    Peers::HttpPeer consent;
+    consent.SetHandler(
+        [](Peers::HttpPeer::Exchange& exchange)
+        {
+            if (exchange.Request().m_path.rfind("/o/oauth2/auth", 0) != 0)
+                return false;
+            exchange.Reply(200, "Content-Type: text/html\r\n", "<html>consent</html>");
+            return true;
+        });
+    Peers::HttpPeer pages;
+    const fs::path bundle = DashboardBundle(folder, pages);
+    std::ofstream(bundle / "xml/Services/Provider_Google.xml", std::ios::trunc)
+        << "<provider><googleClientId value=\"sandbox\"/><apiBaseUrl value=\"" << consent.Url("")
+        << "\"/><accountsBaseUrl value=\"" << consent.Url("") << "\"/><shareBaseUrl value=\"" << consent.Url("")
+        << "\"/></provider>";
+    // Up to the page's Google link as in the rows above; then the close button's corner that lies
+    // over the page, once the page has loaded.
+    std::ofstream(folder / "timeline.txt", std::ios::trunc)
+        << DashboardLogInTaps("Provider_Google") << "460 touch down 0 0.9271 0.0781\n462 touch up 0\n";
+    const fs::path panel = folder / "panel.png";
+    const fs::path after = folder / "after.png";
+    std::vector<std::string> arguments = {
+        "grave-runner", "--headless", "--reachable", "--layout", "480x320",
+        "--frame-interval", "0.016666", "--frames", "520", "--bundle", bundle.string(), "--timeline",
+        (folder / "timeline.txt").string(), "--save-frame", "440:" + panel.string(), "--save-frame",
+        "500:" + after.string()};
+    arguments.insert(arguments.end(), {"--documents", (folder / "documents").string(), "--caches",
+                                       (folder / "caches").string()});
+    // What the program's own options make of the road, the menu's lessons and the universe.
+    SetDemonstration(Demonstration::Road);
+    MainMenu::menuLessons = false;
+    Plinth::Provider_Aerie::SetUniverseOverride(peer.UniverseUrl());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int status = Plinth::RunGame(new GoogleWatchedGame(), static_cast<int>(argv.size()) - 1, argv.data());
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(g_google.remoteConfig);
+    EXPECT_TRUE(g_google.panelShown);
+    // The button at the panel's top right corner, where the timeline tapped.
+    EXPECT_FLOAT_EQ(g_google.closeFrame.x, 440.0f);
+    EXPECT_FLOAT_EQ(g_google.closeFrame.y, 0.0f);
+    // It draws its picture, not a panel's play mark.
+    EXPECT_EQ(g_google.closeLook.m_mark, Plinth::Linux::OverlayMark::None);
+    EXPECT_EQ(g_google.closeLook.m_pictureWidth, 32);
+    EXPECT_EQ(g_google.closeLook.m_pictureHeight, 32);
+    EXPECT_EQ(g_google.finished, (std::vector<std::string>{"user cancelled"}));
+    EXPECT_FALSE(g_google.hasToken);
+    Plinth::RemoteConfigEnvelope::RestoreBuildRSAKey();
+    Plinth::RemoteConfigEnvelope::RestoreBuildCipher();
+    pages.Stop();
+    consent.Stop();
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }

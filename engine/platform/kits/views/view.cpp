@@ -2,7 +2,10 @@
 
 #include "engine/platform/kits/sandbox/device.h"
 #include "engine/platform/kits/views/views_sandbox.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/frame_capture.h"
 #include "engine/platform/linux/overlay_panels.h"
+#include "engine/platform/platform_log.h"
 
 #include <algorithm>
 
@@ -175,6 +178,8 @@ void PanelView::OnPlacementChanged(bool raise)
     rect.m_height = frame.height;
     m_panel = Linux::ShowOverlayPanel(rect, &PanelView::PanelClicked, this);
     m_shownAt = frame;
+    if (m_panel != 0)
+        PanelShown(m_panel);
 }
 
 void PanelView::PanelClicked(void* user)
@@ -187,6 +192,33 @@ void PanelView::RemovePanel()
     if (m_panel != 0)
         Linux::RemoveOverlayPanel(m_panel);
     m_panel = 0;
+}
+
+void Button::PanelShown(uint32_t panel)
+{
+    if (m_image.empty())
+        return;
+    if (m_readImage != m_image)
+    {
+        m_readImage = m_image;
+        m_picture.clear();
+        const Linux::Application* application = Linux::Application::GetShared();
+        std::string error;
+        if (application == nullptr ||
+            !Linux::ReadPngRGBA(application->GetBundlePath() + "/" + m_image, m_picture, m_pictureWidth,
+                                m_pictureHeight, &error))
+        {
+            PlatformLog(("Views: the button's image " + m_image + " cannot be read; the button shows none (" +
+                         error + ")")
+                            .c_str());
+            m_picture.clear();
+        }
+        for (size_t i = 0; i + 3 < m_picture.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                m_picture[i + c] = static_cast<uint8_t>((m_picture[i + c] * m_picture[i + 3] + 127) / 255);
+    }
+    if (!m_picture.empty() && Linux::SetOverlayPanelPicture(panel, m_picture.data(), m_pictureWidth, m_pictureHeight))
+        Linux::SetOverlayPanelMark(panel, Linux::OverlayMark::None);
 }
 
 RootViewController* RootViewController::Get()

@@ -107,6 +107,8 @@ protected:
     void OnPlacementChanged(bool raise) override;
     // A click on the panel.
     virtual void Clicked() {}
+    // The panel has just been put up (again): what it draws is set here.
+    virtual void PanelShown(uint32_t /*panel*/) {}
 
 private:
     static void PanelClicked(void* user);
@@ -130,11 +132,18 @@ public:
 
 protected:
     void Clicked() override { SendActions(); }
+    // A named image is a picture of the bundle's root, drawn on the button's panel.
+    void PanelShown(uint32_t panel) override;
 
 private:
     std::string m_title;
     std::string m_image;
     Delegate0<void> m_action;
+    // The named image's pixels, premultiplied, once read; empty when it could not be.
+    std::string m_readImage;
+    std::vector<uint8_t> m_picture;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
 };
 
 class RootViewController

@@ -1,5 +1,10 @@
 #include "engine/services/providers/gamecenter/login_service_gamecenter.h"
 
+#include "engine/services/providers/gamecenter/achievement_service_gamecenter.h"
+#include "engine/services/providers/gamecenter/dashboard_service_gamecenter.h"
+#include "engine/services/providers/gamecenter/friends_service_gamecenter.h"
+#include "engine/services/providers/gamecenter/leaderboard_service_gamecenter.h"
+
 #include "engine/services/providers/gamecenter/gamecenter_test_support.h"
 
 #include <gtest/gtest.h>
@@ -283,4 +288,39 @@ TEST_F(GameCenterLoginTest, NoConfigurationNoServices)
     Launch();
     EXPECT_EQ(Manager().GetService<ILoginService>("Provider_GameCenter"), Login());
     EXPECT_NE(Manager().FindRegisteredService(AsciiString("Provider_GameCenter/ILeaderboardService")), nullptr);
+}
+
+// A provider joining later starts every provider again: the manager then finds only the services
+// of the new start, each of them working, and the player keeps the one component it had.
+TEST_F(GameCenterLoginTest, StartedAgainItFilesOnlyTheNewServicesAndKeepsOneComponent)
+{
+    std::string config = c_config;
+    config.insert(config.rfind("</provider>"), "<IDashboardService/>");
+    Launch(config);
+    ASSERT_NE(Player(), nullptr);
+    Provider()->OnUserCreated(Player());
+    const int components = Player()->GetComponentCount();
+    Manager().InitialiseProviders();
+    Settle();
+    ASSERT_NE(Login(), nullptr);
+    Provider()->OnUserCreated(Player());
+    EXPECT_EQ(Player()->GetComponentCount(), components);
+    const struct
+    {
+        const char* key;
+        const IService* service;
+    } cases[] = {
+        {"Provider_GameCenter/ILoginService", Provider()->GetLoginService()},
+        {"Provider_GameCenter/IAchievementService", Provider()->GetAchievementService()},
+        {"Provider_GameCenter/ILeaderboardService", Provider()->GetLeaderboardService()},
+        {"Provider_GameCenter/IFriendsService", Provider()->GetFriendsService()},
+        {"Provider_GameCenter/IDashboardService", Provider()->GetDashboardService()},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE(c.service, nullptr) << c.key;
+        EXPECT_EQ(Manager().FindRegisteredService(AsciiString(c.key)), c.service) << c.key;
+    }
+    EXPECT_EQ(Manager().GetService<ILoginService>("Provider_GameCenter"), Login());
+    EXPECT_TRUE(Login()->IsLoggedIn(Player()));
 }

@@ -91,11 +91,7 @@ Provider_GameCenter::Provider_GameCenter(ServiceManagerBackend* backend) : m_bac
 
 Provider_GameCenter::~Provider_GameCenter()
 {
-    StopProviderService<IDashboardService>(m_backend, m_dashboard);
-    StopProviderService<IAchievementService>(m_backend, m_achievements);
-    StopProviderService<ILeaderboardService>(m_backend, m_leaderboards);
-    StopProviderService<ILoginService>(m_backend, m_login);
-    StopProviderService<IFriendsService>(m_backend, m_friends);
+    Stop();
     // Users that outlive the provider keep no component of it.
     for (const std::unique_ptr<UserComponent_GameCenter>& component : m_components)
         if (component->GetUser() != nullptr)
@@ -103,8 +99,21 @@ Provider_GameCenter::~Provider_GameCenter()
     m_components.clear();
 }
 
+void Provider_GameCenter::Stop()
+{
+    // The dashboard holds the login service, so it goes first.
+    StopProviderService<IDashboardService>(m_backend, m_dashboard);
+    StopProviderService<IAchievementService>(m_backend, m_achievements);
+    StopProviderService<ILeaderboardService>(m_backend, m_leaderboards);
+    StopProviderService<ILoginService>(m_backend, m_login);
+    StopProviderService<IFriendsService>(m_backend, m_friends);
+}
+
 bool Provider_GameCenter::Initialise()
 {
+    // The manager starts its providers again when one joins later: what the last start made goes
+    // first, so no freed service stays filed with the manager. The users' components stay theirs.
+    Stop();
     if (GameCenter::ProviderConfig() == nullptr)
         return false;
     m_login = std::make_unique<LoginService_GameCenter>(this);

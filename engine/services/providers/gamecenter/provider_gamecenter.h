@@ -117,6 +117,9 @@ public:
     DashboardService_GameCenter* GetDashboardService() const { return m_dashboard.get(); }
 
 private:
+    // Takes the services a start made off the manager and lets them go.
+    void Stop();
+
     ServiceManagerBackend* m_backend;
     std::unique_ptr<AchievementService_GameCenter> m_achievements;
     std::unique_ptr<LeaderboardService_GameCenter> m_leaderboards;

@@ -139,6 +139,7 @@ bool GoogleSignInUrlOpener::HasPrefix(const std::string& url, const std::string&
         return false;
     m_session = session;
     m_session->AddURLLoadingCallback(IWebViewSession::URLCallback(this, &GoogleSignInUrlOpener::UrlChanged));
+    m_session->AddURLLoadedCallback(IWebViewSession::URLCallback(this, &GoogleSignInUrlOpener::PageLoaded));
     float width = 0.0f;
     float height = 0.0f;
     webViews->GetViewSize(width, height);
@@ -181,6 +182,14 @@ void GoogleSignInUrlOpener::UrlChanged(IWebViewSession* session, const char* url
             return;
         }
     }
+}
+
+void GoogleSignInUrlOpener::PageLoaded(IWebViewSession* session, const char*)
+{
+    // The page stands on screen only once loaded, over what was shown before it: the button comes
+    // back on top, or the page would take the touches on its corner.
+    if (session == m_session && m_closeButton)
+        m_closeButton->BringToFront();
 }
 
 void GoogleSignInUrlOpener::CloseAndDestroyWebview(IWebViewSession* session, bool cancelled)

@@ -61,6 +61,8 @@ public:
     bool HasPrefix(const std::string& url, const std::string& prefix);
     // The session's URL-loading callback.
     void UrlChanged(IWebViewSession* session, const char* url);
+    // The session's URL-loaded callback: keeps the close button over the page.
+    void PageLoaded(IWebViewSession* session, const char* url);
     void CloseAndDestroyWebview(IWebViewSession* session, bool cancelled);
 
     IWebViewSession* GetSession() const { return m_session; }
