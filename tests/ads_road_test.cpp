@@ -1,7 +1,8 @@
 // The program's road with the ads on, headless at 480 x 320, all house ads from the sandbox (every
 // request fills, no delay, half-second videos): back from a run the menu's sticker offers the gift,
 // its video plays, and the gift is granted and opened in three taps; a player past the tutorial
-// whose game count is due comes back from a run to the native-ad screen; and with no ad filling the
+// whose game count is due comes back from a run to the native-ad screen; a watched video revives
+// the hero; the banner back from a run opens its link on a tap; and with no ad filling the
 // road shows what its recorded trace shows. Each road saves pictures that PLINTH_KEEP_ADS_ROAD=1 keeps
 // in the temporary folder for a look.
 
