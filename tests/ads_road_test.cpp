@@ -1,12 +1,14 @@
 // The program's road with the ads on, headless at 480 x 320, all house ads from the sandbox (every
 // request fills, no delay, half-second videos): back from a run the menu's sticker offers the gift,
 // its video plays, and the gift is granted and opened in three taps; a player past the tutorial
-// whose game count is due comes back from a run to the native-ad screen; and with no ad filling the
+// whose game count is due comes back from a run to the native-ad screen; a watched video revives
+// the hero; the banner back from a run opens its link on a tap; and with no ad filling the
 // road shows what its recorded trace shows. Each road saves pictures that PLINTH_KEEP_ADS_ROAD=1 keeps
 // in the temporary folder for a look.
 
 #include "tests/run_program.h"
 #include "tests/screen_trace.h"
+#include "tests/url_opener.h"
 #include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -153,6 +156,106 @@ TEST(AdsRoad, ADueGameCountComesBackToTheNativeAdScreen)
     ASSERT_EQ(native.size(), 1u) << road.trace;
     EXPECT_GE(native[0], menus.back());
     EXPECT_NE(road.adsLog.find("native "), std::string::npos) << road.adsLog;
+    Done(road, HasFailure());
+}
+
+// The run trace's distance ("f" lines: frame, step, scroll, speed, distance, ...) by game frame.
+std::vector<std::pair<int, int>> RunDistances(const std::string& runTrace)
+{
+    std::vector<std::pair<int, int>> distances;
+    std::istringstream lines(runTrace);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream words(line);
+        std::string kind;
+        int frame = 0;
+        double step = 0.0;
+        double scroll = 0.0;
+        double speed = 0.0;
+        int distance = 0;
+        if (words >> kind >> frame >> step >> scroll >> speed >> distance && kind == "f")
+            distances.emplace_back(frame, distance);
+    }
+    return distances;
+}
+
+// A player past the first events, without the gems for a revive, dies; the end screen offers the
+// video, which is watched to its end; the thanks that follows comes up over the offer, and its OK
+// puts the hero back into the run, which goes on.
+TEST(AdsRoad, AWatchedVideoRevivesTheHeroAndTheRunGoesOn)
+{
+    constexpr int watchTap = 560;
+    constexpr int thanksTap = 620;
+    const fs::path profile = fs::temp_directory_path() / ("grave_runner_ads_road_revive_" + std::to_string(getpid()) + ".json");
+    std::ofstream(profile) << R"({"attributes": {"characterIndex": 0, "tute": 1, "gameCount": 3},
+                                 "balances": {"coins": 0, "gems": 0, "energy": 6000}, "highestUnlockedLevel": 2})";
+    const std::vector<Tap> taps = {{c_titleTap, 150, 160}, {c_classicTap, 380, 150}, {c_playTap, 240, 235},
+                                   {watchTap, 240, 224},   {thanksTap, 240, 210}};
+    const fs::path runTrace = fs::temp_directory_path() / ("grave_runner_ads_road_revive_" + std::to_string(getpid()) + ".txt");
+    const Road road = Play("revive", taps, 900, c_adsOn,
+                           {"--run-profile", profile.string(), "--splash", "--run-trace", runTrace.string()},
+                           {{600, "revive_thanks"}});
+    fs::remove(profile);
+    const std::string run = ReadText(runTrace);
+    fs::remove(runTrace);
+    ASSERT_EQ(road.status, 0) << ReadText(road.folder / "output.txt").substr(0, 4000);
+
+    // The offer stands and is reported; the video plays to its end.
+    const std::vector<int> ended = TraceFrames(road.trace, "show", "EndScreen");
+    ASSERT_EQ(ended.size(), 1u) << road.trace;
+    ASSERT_EQ(TraceFrames(road.trace, "trigger", "AdRevivePressed").size(), 1u) << road.trace;
+    EXPECT_NE(road.analytics.find(R"("subtype1":"REVIVE","subtype2":"presented")"), std::string::npos) << road.analytics;
+    EXPECT_EQ(Occurrences(road.adsLog, "video Default show"), 1u) << road.adsLog;
+    EXPECT_EQ(Occurrences(road.adsLog, "video Default complete"), 1u) << road.adsLog;
+    EXPECT_EQ(Occurrences(road.analytics, R"("subtype1":"REVIVE","subtype2":"watched")"), 1u) << road.analytics;
+
+    // The thanks shows, and its OK (not the offer under it) takes the tap: the end screen goes.
+    const std::vector<int> thanks = TraceFrames(road.trace, "step", "thanks_video");
+    ASSERT_EQ(thanks.size(), 1u) << road.trace;
+    const std::vector<int> removed = TraceFrames(road.trace, "remove", "EndScreen");
+    ASSERT_EQ(removed.size(), 1u) << road.trace;
+    EXPECT_GT(removed[0], thanks[0]);
+
+    // The run goes on from where the hero fell: its distance grows after the revive.
+    const std::vector<std::pair<int, int>> distances = RunDistances(run);
+    int atDeath = -1;
+    int last = -1;
+    for (const auto& [frame, distance] : distances)
+    {
+        if (frame <= ended[0])
+            atDeath = distance;
+        if (frame > removed[0])
+            last = distance;
+    }
+    ASSERT_GE(atDeath, 0) << run.substr(0, 2000);
+    EXPECT_GT(last, atDeath + 10) << run.substr(run.size() > 2000 ? run.size() - 2000 : 0);
+    Done(road, HasFailure());
+}
+
+// The menu back from a run shows the house banner again; a tap on it opens its link and reports
+// one attribution click of the interstitial kind.
+TEST(AdsRoad, TheMenusBannerBackFromARunTakesATapAndReportsOneClick)
+{
+    constexpr int bannerTap = 1000;
+    const std::vector<Tap> taps = {{c_titleTap, 150, 160}, {c_classicTap, 380, 150}, {c_playTap, 240, 235},
+                                   {900, 240, 270},        {bannerTap, 240, 65}};
+    const fs::path opener = fs::temp_directory_path() / ("grave_runner_ads_road_opener_" + std::to_string(getpid()));
+    fs::remove_all(opener);
+    const fs::path record = InstallRecordingOpener(opener);
+    const Road road = Play("banner", taps, 1100, c_adsOn, {}, {{990, "menu_banner"}});
+    const std::string opened = ReadOpened(record, true);
+    fs::remove_all(opener);
+    ASSERT_EQ(road.status, 0) << ReadText(road.folder / "output.txt").substr(0, 4000);
+    const std::vector<int> menus = TraceFrames(road.trace, "show", "MainMenu");
+    ASSERT_GE(menus.size(), 2u) << road.trace;
+    EXPECT_LT(menus.back(), bannerTap);
+    EXPECT_NE(road.adsLog.find("banner house-banner fill"), std::string::npos) << road.adsLog;
+    EXPECT_EQ(Occurrences(road.adsLog, "banner house-banner click"), 1u) << road.adsLog;
+    // The click's report, as the analytics provider stores it.
+    EXPECT_EQ(Occurrences(road.analytics, R"("type":"thirdPartyCommClick")"), 1u) << road.analytics;
+    EXPECT_NE(road.analytics.find(R"("subtype2":"interstitial")"), std::string::npos) << road.analytics;
+    EXPECT_EQ(Occurrences(opened, "\n"), 1u) << opened;
+    EXPECT_EQ(opened.rfind("https://www.corvane.example/grave-runner/", 0), 0u) << opened;
     Done(road, HasFailure());
 }
 

@@ -4,14 +4,11 @@
 
 #include "tests/run_program.h"
 #include "tests/screen_trace.h"
+#include "tests/url_opener.h"
 #include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,20 +35,15 @@ Outcome Play(const WorkspaceLayout& layout, const std::string& answers, const st
     const fs::path folder =
         fs::temp_directory_path() / ("grave_runner_menu_banner_" + std::to_string(getpid()) + "_" + tag + "_" + layout.name);
     fs::remove_all(folder);
-    fs::create_directories(folder / "bin");
+    fs::create_directories(folder);
+    const fs::path opened = InstallRecordingOpener(folder);
     {
         std::ofstream timeline(folder / "timeline.txt");
         timeline << c_titleTap << " touch down 0 " << layout.At(150, 160) << "\n" << c_titleTap + 2 << " touch up 0\n";
         // The banner's middle: the space stands at 80, 40 and is 320 x 50.
         timeline << c_bannerTap << " touch down 0 " << layout.At(240, 65) << "\n" << c_bannerTap + 2 << " touch up 0\n";
         std::ofstream(folder / "answers.json") << answers;
-        // The desktop's opener, a stand-in that writes down the URL it is handed.
-        std::ofstream(folder / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '"
-                                                   << (folder / "opened.txt").string() << "'\n";
     }
-    ::chmod((folder / "bin" / "xdg-open").c_str(), 0700);
-    const std::string path = (folder / "bin").string() + ":" + (std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
-    setenv("PATH", path.c_str(), 1);
     Outcome outcome;
     std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout.name, "--frames",
                                           std::to_string(c_frames), "--frame-interval", "0.016666", "--timeline",
@@ -64,13 +56,7 @@ Outcome Play(const WorkspaceLayout& layout, const std::string& answers, const st
     outcome.adsLog = ReadText(folder / "caches" / "sandbox" / "ads.log");
     // Offline, the analytics calls wait on the device as the stored events of the analytics provider.
     outcome.analytics = ReadText(folder / "documents" / "kontagent-precompiled.dat");
-    // The opener runs beside the program and may finish a moment after it.
-    for (int wait = 0; wait < 100 && outcome.opened.empty() && outcome.adsLog.find(" click") != std::string::npos; ++wait)
-    {
-        outcome.opened = ReadText(folder / "opened.txt");
-        if (outcome.opened.empty())
-            usleep(20000);
-    }
+    outcome.opened = ReadOpened(opened, outcome.adsLog.find(" click") != std::string::npos);
     fs::remove_all(folder);
     return outcome;
 }

@@ -438,6 +438,10 @@ void EndRunScreen::AdReviveFinished(bool watched)
                             }
                         });
         PlayOn(m_tutorialRoot, "appear");
+        // The tutorial's screen came up long before this one, on the same layer: left where it is,
+        // the thanks would sit under the offer, and a tap on its OK would land on WATCH instead.
+        if (Component* tutorial = m_tutorialScreen.get())
+            tutorial->RequestBringToFront();
         RewardedAdManager::GetInstance().PreparePlacement(c_revivePlacement);
         Singleton<AnalyticsBridge>::Create()->AdMediationEvent(c_revivePlacement, true);
         return;

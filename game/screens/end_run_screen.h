@@ -128,4 +128,5 @@ private:
     UIComponentPath m_closeButton2{".EndScreen@CloseButton2"};
     UIComponentPath m_hudAnchor{".InGame@HUDOffsetAnchor"};
     UIComponentPath m_tutorialRoot{"Tutorial@Root"};
+    UIComponentPath m_tutorialScreen{".Tutorial"};
 };
