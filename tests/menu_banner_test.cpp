@@ -83,7 +83,7 @@ TEST(MenuBanner, UnderTheFirstLessonTheBannerTakesNoTap)
     ASSERT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.adsLog.find("banner house-banner fill"), std::string::npos) << outcome.adsLog;
     EXPECT_EQ(outcome.adsLog.find(" click"), std::string::npos) << outcome.adsLog;
-    EXPECT_EQ(outcome.analytics.find("SendAttributionTrackingClick"), std::string::npos) << outcome.analytics;
+    EXPECT_EQ(outcome.analytics.find("\"type\":\"thirdPartyCommClick\""), std::string::npos) << outcome.analytics;
 }
 
 TEST(MenuBanner, WithoutAdsTheTapReportsNothing)
@@ -92,6 +92,6 @@ TEST(MenuBanner, WithoutAdsTheTapReportsNothing)
     ASSERT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.adsLog.find("banner house-banner no-fill"), std::string::npos) << outcome.adsLog;
     EXPECT_EQ(outcome.adsLog.find(" click"), std::string::npos) << outcome.adsLog;
-    EXPECT_EQ(outcome.analytics.find("SendAttributionTrackingClick"), std::string::npos) << outcome.analytics;
+    EXPECT_EQ(outcome.analytics.find("\"type\":\"thirdPartyCommClick\""), std::string::npos) << outcome.analytics;
 }
 } // namespace
