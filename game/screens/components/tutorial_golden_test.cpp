@@ -1,6 +1,7 @@
 // The shipped tutorial screen through the shipped project, with the shipped steps and texts, drawn
 // at the moments a player meets it: the hero's first lesson, the connection prompt's spinner, its
-// error with the offline phone, and a question with both buttons.
+// error with the offline phone, and a question with both buttons; and every prompt's wrapped texts
+// laid out a whole line apart.
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/string_table.h"
@@ -9,6 +10,7 @@
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/render_test_context.h"
+#include "engine/resources/baked_string_box.h"
 #include "engine/resources/font_interface.h"
 #include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/entity_system.h"
@@ -17,10 +19,12 @@
 #include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
+#include "engine/ui/widgets/component_text.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/screens_interface_test_support.h"
 #include "game/screens/tutorial.h"
+#include "game/screens/ui_component_path.h"
 
 #include <gtest/gtest.h>
 
@@ -138,5 +142,37 @@ TEST_F(TutorialGolden, TheHerosLessonAndThePromptsAtEachDisplaySize)
         m_manager.reset();
         GameCore::Internal::FlushEntityDeleteQueue();
     }
+}
+// A text shrunk to fit its box steps its lines by less than its size unless the box lets it shrink
+// to its height first: the prompts' wrapped lines must never run into each other.
+TEST_F(TutorialGolden, EveryPromptsWrappedLinesStandAWholeLineApart)
+{
+    Start(480, 320);
+    if (HasFatalFailure())
+        return;
+    const char* const prompts[] = {"thanks_video", "MedalQuitDesc", "ConnectionErrorDesc", "AccountUpdateDesc", "Connecting"};
+    int wrapped = 0;
+    for (const char* prompt : prompts)
+    {
+        SCOPED_TRACE(prompt);
+        m_tutorial->ShowStep(prompt);
+        Frames(0.1f);
+        for (const char* part : {"@Title", "@Text"})
+        {
+            UIComponentPath path = UIComponentPath(".Tutorial@Dialog") + part;
+            ComponentText* text = path.getText();
+            ASSERT_NE(text, nullptr) << part;
+            BakedStringBox* box = text->GetBakedStringBox();
+            if (!text->IsEnabled() || box == nullptr || box->GetLines().size() < 2)
+                continue;
+            ++wrapped;
+            EXPECT_GE(box->GetCurrentVerticalSpacing(), box->GetCurrentFirstLineVerticalSpacing())
+                << part << " on " << box->GetLines().size() << " lines";
+        }
+        m_tutorial->HideTutorial();
+        Frames(0.1f);
+    }
+    // The thanks after a revive video is too long for one line of the title it takes the place of.
+    EXPECT_GT(wrapped, 0);
 }
 } // namespace
