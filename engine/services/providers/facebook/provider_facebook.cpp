@@ -8,6 +8,7 @@
 #include "engine/services/providers/facebook/facebook_social_service.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/provider_service_slot.h"
+#include "engine/services/provider_settings.h"
 #include "engine/services/service_manager.h"
 
 #include <tinyxml.h>
@@ -23,12 +24,6 @@ public:
     const char* GetProviderName() override { return Provider_Facebook::GetStaticProviderName(); }
 };
 
-// The "value" of the provider's first element of that name; null without one.
-const char* ElementValue(const TiXmlElement* provider, const char* name)
-{
-    const TiXmlElement* element = provider->FirstChildElement(name);
-    return element != nullptr ? element->Attribute("value") : nullptr;
-}
 } // namespace
 
 Provider_Facebook::Provider_Facebook(ServiceManagerBackend* backend) : m_backend(backend) {}
@@ -52,23 +47,14 @@ bool Provider_Facebook::Initialise()
     // The manager starts its providers again when one joins later: what the last start made goes
     // first, so no service outlives the client it was made over.
     Stop();
-    ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
-    const TiXmlElement* provider =
-        configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;
+    const char* appId = nullptr;
+    const TiXmlElement* provider = ProviderConfigWithKey(GetStaticProviderName(), "facebookAppId", "Facebook", &appId);
     if (provider == nullptr)
         return false;
-    if (provider->FirstChildElement("facebookAppId") == nullptr)
-        return false;
-    const char* appId = ElementValue(provider, "facebookAppId");
-    if (appId == nullptr || appId[0] == '\0')
-    {
-        PlatformLog("Provider_Facebook: \"facebookAppId\" has no value; Facebook stays out");
-        return false;
-    }
     Kits::Social::SocialSandbox& kit = Kits::Social::SocialSandbox::Get();
-    if (const char* graph = ElementValue(provider, "graphBaseUrl"))
+    if (const char* graph = ProviderElementValue(provider, "graphBaseUrl"))
         kit.SetGraphBaseUrl(graph);
-    if (const char* dialogs = ElementValue(provider, "dialogBaseUrl"))
+    if (const char* dialogs = ProviderElementValue(provider, "dialogBaseUrl"))
         kit.SetDialogBaseUrl(dialogs);
 
     m_facebook = std::make_unique<Facebook>(appId);

@@ -4,6 +4,7 @@
 #include "engine/platform/kits/signin/sign_in.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/provider_service_slot.h"
+#include "engine/services/provider_settings.h"
 #include "engine/services/providers/google/google.h"
 #include "engine/services/providers/google/google_deep_link_service.h"
 #include "engine/services/providers/google/google_services.h"
@@ -25,12 +26,6 @@ public:
     const char* GetProviderName() override { return Provider_Google::GetStaticProviderName(); }
 };
 
-// The "value" of the provider's first element of that name; null without one.
-const char* ElementValue(const TiXmlElement* provider, const char* name)
-{
-    const TiXmlElement* element = provider->FirstChildElement(name);
-    return element != nullptr ? element->Attribute("value") : nullptr;
-}
 
 std::string BundleIdentifier()
 {
@@ -63,25 +58,16 @@ bool Provider_Google::Initialise()
     // The manager starts its providers again when one joins later: what the last start made goes
     // first, so no service is left filed with the manager over a client that has gone.
     Stop();
-    ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
-    const TiXmlElement* provider =
-        configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;
+    const char* clientId = nullptr;
+    const TiXmlElement* provider = ProviderConfigWithKey(GetStaticProviderName(), "googleClientId", "Google", &clientId);
     if (provider == nullptr)
         return false;
-    if (provider->FirstChildElement("googleClientId") == nullptr)
-        return false;
-    const char* clientId = ElementValue(provider, "googleClientId");
-    if (clientId == nullptr || clientId[0] == '\0')
-    {
-        PlatformLog("Provider_Google: \"googleClientId\" has no value; Google stays out");
-        return false;
-    }
     GoogleEndpoints endpoints;
-    if (const char* api = ElementValue(provider, "apiBaseUrl"))
+    if (const char* api = ProviderElementValue(provider, "apiBaseUrl"))
         endpoints.apiBaseUrl = api;
-    if (const char* accounts = ElementValue(provider, "accountsBaseUrl"))
+    if (const char* accounts = ProviderElementValue(provider, "accountsBaseUrl"))
         endpoints.accountsBaseUrl = accounts;
-    if (const char* share = ElementValue(provider, "shareBaseUrl"))
+    if (const char* share = ProviderElementValue(provider, "shareBaseUrl"))
         endpoints.shareBaseUrl = share;
     endpoints.bundleIdentifier = BundleIdentifier();
 
