@@ -6,8 +6,10 @@ namespace Kits
 {
 MainQueue& MainQueue::Get()
 {
-    static MainQueue s_queue;
-    return s_queue;
+    // Never destroyed: the kits' workers are detached and may still hand an answer over while the
+    // program exits and its statics go, and a queue freed under them corrupted the heap.
+    static MainQueue* s_queue = new MainQueue();
+    return *s_queue;
 }
 
 void MainQueue::Post(Task task)

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -69,3 +74,36 @@ TEST_F(MainQueueTest, PostsFromOtherThreadsAllRunOnThePumpingThread)
     EXPECT_EQ(ran, 1000);
     EXPECT_FALSE(elsewhere);
 }
+
+// The kits' workers are detached and may answer while the program exits, after the statics have
+// begun to go: their posts must find the queue still whole.
+TEST(MainQueueAtExit, PostsMadeWhileTheProgramExitsFindTheQueueWhole)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            MainQueue::Get().Post([] {});
+            static std::atomic<bool> s_started{false};
+            std::thread poster(
+                []
+                {
+                    for (;;)
+                    {
+                        MainQueue::Get().Post([] {});
+                        s_started = true;
+                    }
+                });
+            poster.detach();
+            while (!s_started)
+                std::this_thread::yield();
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "attempt " << attempt << ", status " << status;
+    }
+}
+
