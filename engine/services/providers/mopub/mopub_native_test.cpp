@@ -1,5 +1,6 @@
 #include "engine/platform/kits/ads/interstitial_controller.h"
 #include "engine/platform/kits/store/store_product_view.h"
+#include "engine/platform/linux/overlay_panels.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "engine/services/native_ad.h"
 #include "engine/services/providers/mopub/mopub_delegate.h"
@@ -290,6 +291,14 @@ TEST_F(MoPubNativeTest, AStoreLinkOpensTheProductPageAndAnyOtherTheURL)
         AdsSandboxScope::Pump(2);
         m_service->RemoveAdEventCallback(m_alias, AD_EVENT_CLICKED, AdEventCallback(static_cast<MoPubNativeTest*>(this), &MoPubNativeTest::Clicked));
         EXPECT_EQ(Kits::StoreProductView::GetPresentedCount() - pages, c.page ? 1 : 0);
+        if (c.page)
+        {
+            // The player closes the page, a touch down and up on it, and the kit lets it go.
+            Linux::HandleOverlayTouch(1, Linux::Touch::Phase::Began, 240, 160);
+            Linux::HandleOverlayTouch(1, Linux::Touch::Phase::Ended, 240, 160);
+            AdsSandboxScope::Pump(2);
+            EXPECT_EQ(Kits::StoreProductView::GetPresentedCount(), pages);
+        }
         EXPECT_EQ(notes, c.page ? std::vector<std::string>{"clicked"} : std::vector<std::string>{});
         const std::vector<std::string> urls = m_ads.OpenedUrls(opened + (c.page ? 0 : 1));
         EXPECT_EQ(urls.size(), opened + (c.page ? 0 : 1));
