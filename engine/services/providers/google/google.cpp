@@ -12,6 +12,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 namespace Plinth
@@ -204,11 +205,21 @@ std::string Google::ReadDisplayName(const std::string& body)
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
     builder["collectComments"] = false;
+    // A reply nested deeper than any real one is refused rather than recursed into.
+    builder["stackLimit"] = 64;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors) || !root.isObject())
+    // The reader throws on nesting beyond its limit, which counts as no reply.
+    try
+    {
+        if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors) || !root.isObject())
+            return std::string();
+    }
+    catch (const std::exception&)
+    {
         return std::string();
+    }
     const Json::Value& name = root["displayName"];
     return name.isString() ? name.asString() : std::string();
 }

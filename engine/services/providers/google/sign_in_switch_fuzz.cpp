@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -15,11 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const char* text = reinterpret_cast<const char*>(data);
     Json::CharReaderBuilder builder;
+    // As deep as the configuration reader goes; the switch reader itself never recurses.
+    builder["stackLimit"] = 64;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(text, text + size, &value, &errors))
+    try
+    {
+        if (!reader->parse(text, text + size, &value, &errors))
+            return 0;
+    }
+    catch (const std::exception&)
+    {
         return 0;
+    }
     Plinth::GoogleSignInSwitch read;
     Plinth::ReadGoogleSignInSwitch(&value, "https://accounts.example/o/oauth2/auth", read);
     // Every list holds at least its default, and only the boolean true switches it on.

@@ -126,7 +126,12 @@ void AnalyticsCall::DecodeDataToParameters()
         {
             Url::Decode(piece.substr(0, equals).c_str(), key);
             Url::Decode(piece.substr(equals + 1).c_str(), value);
-            if (!key.empty())
+            // The fields are C strings: a decoded "%00" ends the text there. A value that comes to
+            // nothing would be written back as "key=", which reads as no pair at all, so it is
+            // left out here too and a call reads back as it was written.
+            key.resize(std::strlen(key.c_str()));
+            value.resize(std::strlen(value.c_str()));
+            if (!key.empty() && !value.empty())
                 m_parameters[AsciiString(key.c_str(), static_cast<unsigned int>(key.size()))] =
                     AsciiString(value.c_str(), static_cast<unsigned int>(value.size()));
         }
