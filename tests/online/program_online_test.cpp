@@ -34,6 +34,7 @@
 #include <json/writer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -371,21 +372,37 @@ TEST(ProgramOnline, AFacebookRequestLinkWithoutATokenOpensTheSocialLogInPage)
     ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pages.Url("/dashboard"));
     std::ofstream(folder / "timeline.txt", std::ios::trunc)
         << "200 open-url fbsandbox://authorize?ref=notif&request_ids=11,22\n";
+    // The page is fetched in the machine's time, not the fixed clock's frames: the run lasts until
+    // it has been asked for.
     const std::vector<std::string> run = {
         GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
-        "--frame-interval", "0.016666", "--frames", "360", "--bundle", bundle.string(), "--timeline",
+        "--frame-interval", "0.016666", "--frames", "1000000", "--bundle", bundle.string(), "--timeline",
         (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
         (folder / "caches").string(), "--universe", peer.UniverseUrl()};
-    const int status = RunProgram(run, nullptr, (folder / "output.txt").c_str());
+    const std::string page = "GET /dashboard?screen=social-log-in&trigger=facebookRequest&lang=en";
+    const auto gets = [&pages]
+    {
+        std::vector<std::string> seen;
+        for (const Peers::HttpSeenRequest& request : pages.Seen())
+            seen.push_back(request.m_method + " " + request.m_path);
+        return seen;
+    };
+    const auto asked = [&]
+    {
+        const std::vector<std::string> seen = gets();
+        return std::find(seen.begin(), seen.end(), page) != seen.end();
+    };
+    const pid_t child = StartProgram(run, (folder / "output.txt").c_str());
+    ASSERT_GT(child, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!asked() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(child, SIGTERM);
+    const int status = WaitForProgram(child);
     const std::string output = ReadAll(folder / "output.txt");
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("Services: provider Provider_Facebook started"), std::string::npos) << output;
-    std::vector<std::string> gets;
-    for (const Peers::HttpSeenRequest& seen : pages.Seen())
-        gets.push_back(seen.m_method + " " + seen.m_path);
-    EXPECT_NE(std::find(gets.begin(), gets.end(), "GET /dashboard?screen=social-log-in&trigger=facebookRequest&lang=en"),
-              gets.end())
-        << ::testing::PrintToString(gets);
+    EXPECT_TRUE(asked()) << ::testing::PrintToString(gets());
     EXPECT_EQ(Calls(peer, "user", "processNotifications"), 0);
     pages.Stop();
     if (!::testing::Test::HasFailure())
@@ -763,12 +780,20 @@ TEST(ProgramOnline, AFacebookRequestLinkWithACachedTokenReachesTheOnlineService)
     Plinth::KeyStoreHost::SetDocumentsFolder(nullptr);
     std::ofstream(folder / "timeline.txt", std::ios::trunc)
         << "300 open-url fbsandbox://authorize?ref=notif&request_ids=11,22\n";
+    // The ids wait for the guest's login and the calls before them, which take the machine's time,
+    // not the fixed clock's frames: the run lasts until the call has reached the service.
     const std::vector<std::string> run = {
         GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
-        "--frame-interval", "0.016666", "--frames", "420", "--timeline", (folder / "timeline.txt").string(),
+        "--frame-interval", "0.016666", "--frames", "1000000", "--timeline", (folder / "timeline.txt").string(),
         "--documents", (folder / "documents").string(), "--caches", (folder / "caches").string(), "--universe",
         peer.UniverseUrl()};
-    const int status = RunProgram(run, nullptr, (folder / "output.txt").c_str());
+    const pid_t child = StartProgram(run, (folder / "output.txt").c_str());
+    ASSERT_GT(child, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (Calls(peer, "user", "processNotifications") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(child, SIGTERM);
+    const int status = WaitForProgram(child);
     const std::string output = ReadAll(folder / "output.txt");
     EXPECT_EQ(status, 0) << output;
     ASSERT_EQ(Calls(peer, "user", "processNotifications"), 1) << output;
