@@ -160,7 +160,7 @@ endfunction()
 
 # plinth_test_program(<target> LABEL <label> SOURCES <files...> [DEPS <targets...>]
 #                     [DEFINITIONS <definitions...>] [PROGRAMS <targets...>] [TIMEOUT <seconds>]
-#                     [COST <seconds>])
+#                     [COST <seconds>] [PROPERTIES <test properties...>])
 # One GoogleTest program over the given files. Each test becomes its own CTest entry, run in its own
 # process, named "<target>.<Suite>.<Test>"; with PLINTH_TESTS_WHOLE the program is one CTest entry
 # instead, run whole, so state that one test leaves behind meets the tests after it; with BY_FILE
@@ -173,10 +173,11 @@ endfunction()
 # tests run, built before them. COST is about how long the program's long entries run (in the build
 # where they run longest): CTest starts the costliest entries first, and a fresh build folder has no
 # timings of its own to go by, so without it the long entries, most of them defined last, started
-# last and held the end of a stage's run. One label, because discovered tests lose the list
-# separator of a label list.
+# last and held the end of a stage's run. PROPERTIES are more CTest properties of every entry (a
+# fixture that one program sets up and another requires). One label, because discovered tests lose
+# the list separator of a label list.
 function(plinth_test_program target)
-  cmake_parse_arguments(ARG "BY_FILE;EACH_TEST" "LABEL;TIMEOUT;COST" "SOURCES;DEPS;DEFINITIONS;PROGRAMS;SPLIT" ${ARGN})
+  cmake_parse_arguments(ARG "BY_FILE;EACH_TEST" "LABEL;TIMEOUT;COST" "SOURCES;DEPS;DEFINITIONS;PROGRAMS;SPLIT;PROPERTIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -228,26 +229,26 @@ function(plinth_test_program target)
             message(FATAL_ERROR "${source}: a test of a split file names its suite and test on one line: ${line}")
           endif()
           add_test(NAME ${target}.${test} COMMAND ${target} --gtest_filter=${test}:*/${test}/*)
-          set_tests_properties(${target}.${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
+          set_tests_properties(${target}.${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} ${ARG_PROPERTIES})
         endforeach()
       elseif(filter)
         get_filename_component(name ${source} NAME_WE)
         list(JOIN filter ":" filter)
         add_test(NAME ${target}.${name} COMMAND ${target} --gtest_filter=${filter})
         math(EXPR whole_timeout "${ARG_TIMEOUT} * 3")
-        set_tests_properties(${target}.${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout} COST ${ARG_COST})
+        set_tests_properties(${target}.${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout} COST ${ARG_COST} ${ARG_PROPERTIES})
       endif()
     endforeach()
   elseif(whole)
     # A whole program runs its tests one after another: it gets the time of all of them.
     add_test(NAME ${target} COMMAND ${target})
     math(EXPR whole_timeout "${ARG_TIMEOUT} * 6")
-    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout} COST ${ARG_COST})
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout} COST ${ARG_COST} ${ARG_PROPERTIES})
   else()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${target}."
-      PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
+      PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} ${ARG_PROPERTIES})
   endif()
   set_property(GLOBAL APPEND PROPERTY PLINTH_TEST_PROGRAMS ${target})
   if(ARG_LABEL MATCHES "_threaded$")

@@ -129,64 +129,6 @@ TEST_F(GameStartup, TheOnlineProviderKeepsThePlayerAndSynchronisesOnReturn)
         << third.log;
 }
 
-// The coins the run trace records banked by each run; empty when it records none.
-std::vector<long long> RecordedCoins(const std::string& trace)
-{
-    std::vector<long long> coins;
-    std::istringstream lines(trace);
-    const std::string marker = " record bank coins ";
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (const size_t at = line.find(marker); at != std::string::npos)
-            coins.push_back(std::atoll(line.c_str() + at + marker.size()));
-    }
-    return coins;
-}
-
-// The scripted classic run, played twice on one documents folder, starts the second time from the
-// first's files and banks its coins again.
-TEST_F(GameStartup, TheClassicRunPlaysAgainOverTheFirstRunsFiles)
-{
-    const std::string source = __FILE__;
-    const std::string touches = source.substr(0, source.rfind('/')) + "/testdata/classic_run/touches.txt";
-    const auto play = [&](const char* log, const std::string& trace)
-    {
-        const std::vector<std::string> arguments = {
-            GRAVE_RUNNER_PROGRAM, "--headless", "--classic-run", "--frames", "12000", "--run-touches", touches,
-            "--run-trace", trace, "--documents", m_folder + "/documents", "--caches", m_folder + "/caches"};
-        return RunProgram(arguments, nullptr, (m_folder + "/" + log).c_str());
-    };
-    ASSERT_EQ(play("first.txt", m_folder + "/first_trace.txt"), 0) << ReadText(m_folder + "/first.txt").substr(0, 4000);
-    const std::vector<long long> first = RecordedCoins(ReadText(m_folder + "/first_trace.txt"));
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_GT(first[0], 0);
-
-    ASSERT_EQ(play("second.txt", m_folder + "/second_trace.txt"), 0)
-        << ReadText(m_folder + "/second.txt").substr(0, 4000);
-    const std::vector<long long> second = RecordedCoins(ReadText(m_folder + "/second_trace.txt"));
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second[0], first[0]);
-
-    // Both runs' coins were kept: together they pay for the hero's first level (100 coins), which
-    // one run's alone do not. The online provider's files are not plain text, so a third start
-    // spends them: the title, the character screen, LEVEL UP.
-    ASSERT_GE(first[0] + second[0], 100);
-    ASSERT_LT(first[0], 100);
-    {
-        std::ofstream(m_folder + "/level_up.txt") << "250 touch down 0 0.5 0.5\n253 touch up 0\n"
-                                                     "500 touch down 0 0.07 0.905\n503 touch up 0\n"
-                                                     "820 touch down 0 0.796 0.589\n823 touch up 0\n";
-    }
-    const std::vector<std::string> levelUp = {
-        GRAVE_RUNNER_PROGRAM, "--headless", "--layout", "1024x768", "--frames", "1000", "--frame-interval", "0.016666",
-        "--no-menu-lessons", "--timeline", m_folder + "/level_up.txt", "--screen-trace", m_folder + "/level_up_trace.txt",
-        "--documents", m_folder + "/documents", "--caches", m_folder + "/caches"};
-    ASSERT_EQ(RunProgram(levelUp, nullptr, (m_folder + "/third.txt").c_str()), 0)
-        << ReadText(m_folder + "/third.txt").substr(0, 4000);
-    const std::string screens = ReadText(m_folder + "/level_up_trace.txt");
-    EXPECT_NE(screens.find(" trigger LevelUpFinish"), std::string::npos) << screens;
-}
-
 // What start-up needs before the weapons and the tuning: the display's shaders and the input map.
 void CopyEarlyContent(const std::string& bundle)
 {

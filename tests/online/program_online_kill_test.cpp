@@ -57,14 +57,15 @@ size_t PrintedCount(const fs::path& folder, int kills)
     return count;
 }
 
-// Each seed is one sequence of kills over a folder and a service of its own.
+// Each seed is one sequence of kills over a folder and a service of its own: short sequences, many
+// seeds, so that the kills' moments are as many while no one sequence holds a parallel run back.
 class ProgramOnlineKill : public ::testing::TestWithParam<unsigned>
 {
 };
 
 TEST_P(ProgramOnlineKill, TheServiceEndsWithThePrintedBookingsOnce)
 {
-    constexpr int c_kills = 6;
+    constexpr int c_kills = 3;
     const fs::path folder =
         fs::temp_directory_path() / ("program-online-kill-" + std::to_string(getpid()) + "-" + std::to_string(GetParam()));
     fs::remove_all(folder);
@@ -156,5 +157,6 @@ TEST_P(ProgramOnlineKill, TheServiceEndsWithThePrintedBookingsOnce)
         fs::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(FiveSequences, ProgramOnlineKill, ::testing::Values(20261231u, 7u, 1999u, 4242u, 31337u));
+INSTANTIATE_TEST_SUITE_P(TenSequences, ProgramOnlineKill,
+                         ::testing::Values(20261231u, 7u, 1999u, 4242u, 31337u, 11u, 90210u, 2718u, 65537u, 8086u));
 } // namespace
