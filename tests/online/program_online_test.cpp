@@ -65,6 +65,24 @@ int Calls(const Peers::OnlinePeer& peer, const char* service, const char* method
     return count;
 }
 
+// Runs the program until `done` holds, or two minutes have passed, then ends it as a polite kill
+// does; the program's status. What these runs wait for (a login, a call, a page) arrives in the
+// machine's time, not the fixed clock's frames: a fixed number of frames raced it on a loaded
+// machine.
+template <typename Done>
+int RunUntil(std::vector<std::string> arguments, const fs::path& output, const Done& done)
+{
+    arguments.insert(arguments.end(), {"--frames", "1000000"});
+    const pid_t child = StartProgram(arguments, output.c_str());
+    if (child <= 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(child, SIGTERM);
+    return WaitForProgram(child);
+}
+
 TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
 {
     const fs::path folder = fs::temp_directory_path() / ("program-online-" + std::to_string(getpid()));
@@ -150,10 +168,6 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
                                              "--documents", (folder / "documents").string(),
                                              "--caches", (folder / "caches").string(),
                                              "--universe", peer.UniverseUrl()};
-    std::vector<std::string> fetch = common;
-    fetch.insert(fetch.end(), {"--frames", "1000000"});
-    const pid_t child = StartProgram(fetch, (folder / "fetch.txt").c_str());
-    ASSERT_GT(child, 0);
     const Json::Value files = peer.StaticDataHashTable();
     const fs::path save = folder / "documents/save";
     const auto applied = [&]
@@ -174,11 +188,7 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
         }
         return true;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!applied() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::kill(child, SIGTERM);
-    ASSERT_EQ(WaitForProgram(child), 0) << ReadAll(folder / "fetch.txt");
+    ASSERT_EQ(RunUntil(common, folder / "fetch.txt", applied), 0) << ReadAll(folder / "fetch.txt");
     ASSERT_TRUE(applied()) << "the announced set was not applied\n" << ReadAll(folder / "fetch.txt");
 
     // A tap on the title once the splash has ended opens the menu.
@@ -372,11 +382,10 @@ TEST(ProgramOnline, AFacebookRequestLinkWithoutATokenOpensTheSocialLogInPage)
     ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pages.Url("/dashboard"));
     std::ofstream(folder / "timeline.txt", std::ios::trunc)
         << "200 open-url fbsandbox://authorize?ref=notif&request_ids=11,22\n";
-    // The page is fetched in the machine's time, not the fixed clock's frames: the run lasts until
-    // it has been asked for.
+    // The run lasts until the page has been asked for.
     const std::vector<std::string> run = {
         GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
-        "--frame-interval", "0.016666", "--frames", "1000000", "--bundle", bundle.string(), "--timeline",
+        "--frame-interval", "0.016666", "--bundle", bundle.string(), "--timeline",
         (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
         (folder / "caches").string(), "--universe", peer.UniverseUrl()};
     const std::string page = "GET /dashboard?screen=social-log-in&trigger=facebookRequest&lang=en";
@@ -392,13 +401,7 @@ TEST(ProgramOnline, AFacebookRequestLinkWithoutATokenOpensTheSocialLogInPage)
         const std::vector<std::string> seen = gets();
         return std::find(seen.begin(), seen.end(), page) != seen.end();
     };
-    const pid_t child = StartProgram(run, (folder / "output.txt").c_str());
-    ASSERT_GT(child, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!asked() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::kill(child, SIGTERM);
-    const int status = WaitForProgram(child);
+    const int status = RunUntil(run, folder / "output.txt", asked);
     const std::string output = ReadAll(folder / "output.txt");
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("Services: provider Provider_Facebook started"), std::string::npos) << output;
@@ -780,20 +783,15 @@ TEST(ProgramOnline, AFacebookRequestLinkWithACachedTokenReachesTheOnlineService)
     Plinth::KeyStoreHost::SetDocumentsFolder(nullptr);
     std::ofstream(folder / "timeline.txt", std::ios::trunc)
         << "300 open-url fbsandbox://authorize?ref=notif&request_ids=11,22\n";
-    // The ids wait for the guest's login and the calls before them, which take the machine's time,
-    // not the fixed clock's frames: the run lasts until the call has reached the service.
+    // The ids wait for the guest's login and the calls before it: the run lasts until the call has
+    // reached the service.
     const std::vector<std::string> run = {
         GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
-        "--frame-interval", "0.016666", "--frames", "1000000", "--timeline", (folder / "timeline.txt").string(),
+        "--frame-interval", "0.016666", "--timeline", (folder / "timeline.txt").string(),
         "--documents", (folder / "documents").string(), "--caches", (folder / "caches").string(), "--universe",
         peer.UniverseUrl()};
-    const pid_t child = StartProgram(run, (folder / "output.txt").c_str());
-    ASSERT_GT(child, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (Calls(peer, "user", "processNotifications") == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::kill(child, SIGTERM);
-    const int status = WaitForProgram(child);
+    const int status =
+        RunUntil(run, folder / "output.txt", [&] { return Calls(peer, "user", "processNotifications") != 0; });
     const std::string output = ReadAll(folder / "output.txt");
     EXPECT_EQ(status, 0) << output;
     ASSERT_EQ(Calls(peer, "user", "processNotifications"), 1) << output;
