@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -133,6 +134,9 @@ inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& 
 
 inline ::testing::AssertionResult SizeHolds(const SoakRuns& runs)
 {
+    // In the log whether it holds or not: how close a soak runs to its limit.
+    std::printf("resident peak %ld kB after %d frames, %ld kB after %d\n", runs.peak[0], runs.warmFrames, runs.peak[1],
+                runs.frames);
     if (runs.peak[1] - runs.peak[0] <= c_soakGrowthLimitKilobytes)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "peak " << runs.peak[0] << " kB after " << runs.warmFrames << " frames, "
