@@ -211,7 +211,12 @@ bool VerifiedState(const fs::path& storage, const fs::path& app, const std::stri
     return true;
 }
 
-TEST_F(StaticDataProbe, AKillAtAnyMomentLeavesOneWholeVerifiedSet)
+// Each seed is a sequence of kills of its own, so that the sequences run side by side.
+class StaticDataProbeKills : public StaticDataProbe, public ::testing::WithParamInterface<unsigned>
+{
+};
+
+TEST_P(StaticDataProbeKills, AKillAtAnyMomentLeavesOneWholeVerifiedSet)
 {
     // A second downloadable set that differs from the offline one in its settings.
     const fs::path source = m_dir / "first";
@@ -235,10 +240,10 @@ TEST_F(StaticDataProbe, AKillAtAnyMomentLeavesOneWholeVerifiedSet)
     std::vector<std::string> check = Common();
     check.emplace_back("static-data");
 
-    std::mt19937 random(20261230u);
+    std::mt19937 random(GetParam());
     std::uniform_int_distribution<int> delay(0, 20000);
     std::set<std::string> seen;
-    for (int kill = 0; kill < 300; ++kill)
+    for (int kill = 0; kill < 100; ++kill)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int output = -1;
@@ -281,6 +286,8 @@ TEST_F(StaticDataProbe, AKillAtAnyMomentLeavesOneWholeVerifiedSet)
     EXPECT_EQ(seen.count("applied " + first.m_hash), 1u);
     EXPECT_EQ(seen.count("applied " + m_second.m_hash), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreeSequences, StaticDataProbeKills, ::testing::Values(20261230u, 7u, 1999u));
 
 } // namespace
 

@@ -41,16 +41,22 @@ void ReadRounds(int output, std::string& pending, std::set<long long>& printed, 
                           });
 }
 
-TEST(SyncRoundsKillTest, EveryPrintedRoundReachesTheServiceOnceWhateverMomentTheProbeDies)
+// Each seed is a sequence of kills over a service of its own, so that the sequences run side by side.
+class SyncRoundsKillTest : public ::testing::TestWithParam<unsigned>
 {
+};
+
+TEST_P(SyncRoundsKillTest, EveryPrintedRoundReachesTheServiceOnceWhateverMomentTheProbeDies)
+{
+    constexpr int c_kills = 100;
     probe::KillPeer service;
     ASSERT_NO_FATAL_FAILURE(service.Start("online-sync-kill", ONLINE_STATIC_SOURCES, ONLINE_TEST_KEYS));
     const auto& peer = service.m_peer;
 
-    std::mt19937 random(20261231u);
+    std::mt19937 random(GetParam());
     std::uniform_int_distribution<int> delay(0, 40000);
     std::set<long long> printed;
-    for (int kill = 0; kill < 300; ++kill)
+    for (int kill = 0; kill < c_kills; ++kill)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int output = -1;
@@ -94,8 +100,10 @@ TEST(SyncRoundsKillTest, EveryPrintedRoundReachesTheServiceOnceWhateverMomentThe
         EXPECT_EQ(seen.count(round), 1u) << "round " << round << " was printed but is not on the service";
     const int coins = account["userData"]["bank"]["coins"]["qty"].asInt();
     EXPECT_EQ(coins - 100, static_cast<int>(rounds.size()));
-    EXPECT_GT(printed.size(), 300u);
+    EXPECT_GT(printed.size(), static_cast<size_t>(c_kills));
     service.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreeSequences, SyncRoundsKillTest, ::testing::Values(20261231u, 7u, 1999u));
 
 } // namespace
