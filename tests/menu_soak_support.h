@@ -21,8 +21,11 @@
 #include <utility>
 #include <vector>
 
-// How much more the long soak may peak at than the short one: a leak per visit grows past it.
-constexpr long c_soakGrowthLimitKilobytes = 16 * 1024;
+// How much more the long soak may peak at than the short one: a leak per visit grows past it. The
+// long runs have peaked 6 to 15 MB above the short ones, and up to 21 MB on a loaded machine, while
+// a run of twice the long one's frames peaked only 4 to 8 MB above it: first visits and the
+// machine's load, not growth.
+constexpr long c_soakGrowthLimitKilobytes = 32 * 1024;
 
 inline size_t Count(const std::string& text, const std::string& what)
 {
