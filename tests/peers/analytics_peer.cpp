@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <iterator>
 
 namespace Peers
 {
@@ -154,6 +155,7 @@ bool AnalyticsPeer::Handle(HttpPeer::Exchange& exchange)
         call.m_type =
             path.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
     }
+    call.m_connection = exchange.Request().m_connection;
     call.m_parameters = DecodeQuery(call.m_query);
     for (const auto& [key, value] : call.m_parameters)
     {
@@ -165,7 +167,11 @@ bool AnalyticsPeer::Handle(HttpPeer::Exchange& exchange)
     Plan plan;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(call);
+        // After every call of an earlier or the same connection.
+        auto at = m_calls.end();
+        while (at != m_calls.begin() && std::prev(at)->m_connection > call.m_connection)
+            --at;
+        m_calls.insert(at, call);
         if (!m_next.empty())
         {
             plan = m_next.front();

@@ -25,6 +25,8 @@ struct AnalyticsSeenCall
     // The JSON text "data" carried, or empty without one.
     std::string m_data;
     std::string m_query;
+    // The connection that carried it, numbered as the peer accepted them.
+    int m_connection = 0;
 
     std::string Get(const std::string& name) const;
     // "k1,k2,..." in the order sent.
@@ -56,6 +58,10 @@ public:
     void PlanNext(int count, Plan plan);
     // What every request of the type gets until changed.
     void PlanType(const std::string& type, Plan plan);
+    // In the order they arrived. Each connection is served on a thread of its own, which may record
+    // its call after a later connection's (a killed client's last call, read late on a loaded
+    // machine), so they are kept in the order the connections were accepted, each connection's in
+    // the order it carried them.
     std::vector<AnalyticsSeenCall> Calls();
     // Requests that reached the peer, answered or not.
     size_t Count();
