@@ -44,5 +44,5 @@ inline int PlayClassicRun(const std::filesystem::path& folder, const char* log, 
                                                 (folder / "documents").string(),
                                                 "--caches",
                                                 (folder / "caches").string()};
-    return RunProgram(arguments, nullptr, (folder / log).c_str());
+    return RunProgram(arguments, nullptr, (folder / log).c_str(), Pixels::Skipped);
 }

@@ -57,7 +57,7 @@ TEST(ClassicRunAgain, TheSecondRunStartsFromTheFirstsFilesAndBothRunsCoinsAreKep
                                               (folder / "documents").string(),
                                               "--caches",
                                               (folder / "caches").string()};
-    ASSERT_EQ(RunProgram(levelUp, nullptr, (folder / "third.txt").c_str()), 0)
+    ASSERT_EQ(RunProgram(levelUp, nullptr, (folder / "third.txt").c_str(), Pixels::Skipped), 0)
         << ReadText(folder / "third.txt").substr(0, 4000);
     const std::string screens = ReadText(folder / "level_up_trace.txt");
     EXPECT_NE(screens.find(" trigger LevelUpFinish"), std::string::npos) << screens;

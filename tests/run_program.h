@@ -49,14 +49,27 @@ inline std::vector<std::string> WithSandboxAnswers(std::vector<std::string> argu
     return arguments;
 }
 
+// Whether a run draws its pixels. The runs that never look at them (soaks, kill tests, runs read by
+// their traces and files) skip them: the software rasteriser still takes every draw call, with its
+// state, shaders and textures, but shades, samples, blends and depth-tests no pixel, which was nine
+// tenths of such a run's time.
+enum class Pixels
+{
+    Drawn,
+    Skipped
+};
+
 // Starts the program as a child process; its standard output and error go to `outputPath` when
 // given. The child's id, or -1.
-inline pid_t StartProgram(const std::vector<std::string>& given, const char* outputPath = nullptr)
+inline pid_t StartProgram(const std::vector<std::string>& given, const char* outputPath = nullptr,
+                          Pixels pixels = Pixels::Drawn)
 {
     const std::vector<std::string> arguments = WithSandboxAnswers(given);
     const pid_t child = fork();
     if (child == 0)
     {
+        if (pixels == Pixels::Skipped)
+            setenv("LP_PERF", "no_tex,no_blend,no_depth,no_shade", 1);
         // These runs look at frames, texts and memory, not sound: the program's sound goes to OpenAL
         // Soft's null output whatever sound system the machine has (or lacks), unless a test says
         // otherwise.
@@ -97,9 +110,9 @@ inline int WaitForProgram(pid_t child, long* maxResidentKilobytes = nullptr)
 // `maxResidentKilobytes` the child's peak resident size is reported too; with `outputPath` its
 // standard output and error go to that file.
 inline int RunProgram(const std::vector<std::string>& arguments, long* maxResidentKilobytes = nullptr,
-                      const char* outputPath = nullptr)
+                      const char* outputPath = nullptr, Pixels pixels = Pixels::Drawn)
 {
-    return WaitForProgram(StartProgram(arguments, outputPath), maxResidentKilobytes);
+    return WaitForProgram(StartProgram(arguments, outputPath, pixels), maxResidentKilobytes);
 }
 
 // A file a run wrote (its output, trace or save), whole; empty when there is none.

@@ -101,7 +101,7 @@ TEST(SaveFileProgramKill, AKilledProgramLeavesAWholeSaveAndReadableOnlineFiles)
                                           "--frame-interval", "0.016666", "--run-touches", touches.string(),
                                           "--documents", (folder / "documents").string(), "--caches",
                                           (folder / "caches").string()},
-                                         (folder / "output.txt").c_str());
+                                         (folder / "output.txt").c_str(), Pixels::Skipped);
         ASSERT_GT(child, 0);
         // The first start runs until its first save, however slowly a loaded machine starts it, so
         // that the later kills land among saves.

@@ -89,7 +89,7 @@ TEST_P(ProgramOnlineKill, TheServiceEndsWithThePrintedBookingsOnce)
                                              (folder / "documents").string(), "--caches",
                                              (folder / "caches").string(), "--universe", peer.UniverseUrl()};
     std::mt19937 random(GetParam());
-    // Up to about two runs' worth of a loaded machine: kills land in start-ups, runs and bookings.
+    // Up to a few runs' worth: kills land in start-ups, runs and bookings.
     std::uniform_int_distribution<int> delay(500, 16000);
     long printed = 0;
     long largest = 0;
@@ -100,7 +100,7 @@ TEST_P(ProgramOnlineKill, TheServiceEndsWithThePrintedBookingsOnce)
         std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--frames", "200000", "--run-touches",
                                               touches.string(), "--run-trace", trace.string()};
         arguments.insert(arguments.end(), common.begin(), common.end());
-        const pid_t child = StartProgram(arguments, (folder / "output.txt").c_str());
+        const pid_t child = StartProgram(arguments, (folder / "output.txt").c_str(), Pixels::Skipped);
         ASSERT_GT(child, 0);
         // The first start keeps its account: it lives until its first run has booked.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -122,7 +122,7 @@ TEST_P(ProgramOnlineKill, TheServiceEndsWithThePrintedBookingsOnce)
     // A clean start synchronises what the last one left.
     std::vector<std::string> clean = {GRAVE_RUNNER_PROGRAM, "--frames", "900"};
     clean.insert(clean.end(), common.begin(), common.end());
-    ASSERT_EQ(RunProgram(clean, nullptr, (folder / "clean.txt").c_str()), 0) << ReadWhole(folder / "clean.txt");
+    ASSERT_EQ(RunProgram(clean, nullptr, (folder / "clean.txt").c_str(), Pixels::Skipped), 0) << ReadWhole(folder / "clean.txt");
     const std::vector<std::string> accounts = peer.AccountIds();
     ASSERT_EQ(accounts.size(), 1u);
     const double coins = peer.Account(accounts[0])["userData"]["bank"]["coins"]["qty"].asDouble();
