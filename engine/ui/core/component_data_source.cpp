@@ -51,7 +51,7 @@ ComponentDataSource::ComponentDataSource() : m_reference(new DSReference(this))
 ComponentDataSource::~ComponentDataSource()
 {
     if (m_source)
-        m_source->GetModifiedEvent().Remove(ListenerOf(this));
+        m_source->RemoveModifiedListener(ListenerOf(this));
     // Bound components may still hold the reference: it forgets this component, and the moved
     // count sends them back to look their source up again.
     m_reference->ClearOwner();
@@ -87,11 +87,11 @@ void ComponentDataSource::SetDataSource(const SmartPtr<DataSource>& source)
     if (source.GetPtr() == m_source.GetPtr())
         return;
     if (m_source)
-        m_source->GetModifiedEvent().Remove(ListenerOf(this));
+        m_source->RemoveModifiedListener(ListenerOf(this));
     m_source = source;
     m_dataSourceName.SetValue(AsciiString(c_overriddenByCode));
     if (m_source)
-        m_source->GetModifiedEvent().Add(ListenerOf(this));
+        m_source->AddModifiedListener(ListenerOf(this));
     m_reference->IncrementModifyCount();
 }
 

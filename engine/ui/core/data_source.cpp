@@ -92,7 +92,20 @@ void DataSource::TriggerModified()
 {
     if (m_openModifiers > 0)
         return;
+    ScopedLock lock(m_listenersLock);
     m_modifiedEvent.Dispatch(*this);
+}
+
+void DataSource::AddModifiedListener(const ModifiedEvent::DelegateType& listener)
+{
+    ScopedLock lock(m_listenersLock);
+    m_modifiedEvent.Add(listener);
+}
+
+void DataSource::RemoveModifiedListener(const ModifiedEvent::DelegateType& listener)
+{
+    ScopedLock lock(m_listenersLock);
+    m_modifiedEvent.Remove(listener);
 }
 
 DataSource::Filter DataSource::GetFilter(const AsciiString& name) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/ascii_string.h"
+#include "engine/core/critical_section.h"
 #include "engine/core/delegate.h"
 #include "engine/core/delegate_event.h"
 #include "engine/core/reference_counter.h"
@@ -19,7 +20,9 @@ class DataSourceModifier;
 
 // A named JSON document that game code fills and screens show. Edits go through modifier handles;
 // the source announces once when the last open handle closes, so a burst of writes costs its
-// listeners one call. Main thread only.
+// listeners one call. Main thread only, but for its listeners: a screen built on a loading worker
+// binds its components to their sources while the main thread writes and announces them, so the
+// listeners are added, removed and called under the source's own lock.
 class DataSource : public virtual ReferenceCounter
 {
 public:
@@ -43,6 +46,11 @@ public:
     DataSourceModifier GetModifier();
     void TriggerModified();
 
+    // From any thread; the listeners are called on the announcing (main) thread and must take no
+    // lock of their own.
+    void AddModifiedListener(const ModifiedEvent::DelegateType& listener);
+    void RemoveModifiedListener(const ModifiedEvent::DelegateType& listener);
+    // Main thread only, like the rest of the source.
     ModifiedEvent& GetModifiedEvent() { return m_modifiedEvent; }
     int GetOpenModifierCount() const { return m_openModifiers; }
 
@@ -55,6 +63,7 @@ private:
     friend class DataSourceModifier;
 
     ModifiedEvent m_modifiedEvent;
+    CriticalSection m_listenersLock;
     Json::Value m_data;
     int m_openModifiers = 0;
     FilterMap m_filters;

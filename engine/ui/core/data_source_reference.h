@@ -7,6 +7,8 @@
 
 #include <json/forwards.h>
 
+#include <atomic>
+
 #include <map>
 #include <utility>
 #include <vector>
@@ -35,11 +37,13 @@ class DataSourceReferenceBase : public IDataSourceReference
 {
 public:
     DataSourceSchema GetSchema() const override;
-    unsigned int GetModifyCount() const override { return m_modifyCount; }
-    void IncrementModifyCount() { ++m_modifyCount; }
+    unsigned int GetModifyCount() const override { return m_modifyCount.load(std::memory_order_relaxed); }
+    // Also from the main thread's announcement while a loading worker binds the owner: only the
+    // count's moving matters, so a relaxed increment is enough.
+    void IncrementModifyCount() { m_modifyCount.fetch_add(1, std::memory_order_relaxed); }
 
 private:
-    unsigned int m_modifyCount = 1;
+    std::atomic<unsigned int> m_modifyCount{1};
 };
 
 // A reference owned by a component; the owner clears the link when it goes, since holders of the
