@@ -40,6 +40,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -302,8 +303,10 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     fs::permissions(folder / "bin/xdg-open", fs::perms::owner_all);
     const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
-    // Each run from its own content and folders, along its taps; its screen trace.
-    const auto play = [&](const std::string& name, const std::string& pageUrl, const std::string& taps)
+    // Each run from its own content and folders, along its taps; its screen trace. With `done`, the
+    // run lasts until it holds instead of a fixed number of frames.
+    const auto play = [&](const std::string& name, const std::string& pageUrl, const std::string& taps,
+                          const std::function<bool()>& done = nullptr)
     {
         const fs::path bundle = LinkedContent(folder / name / "bundle");
         ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pageUrl);
@@ -311,11 +314,14 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
         std::ofstream(folder / name / "timeline.txt", std::ios::trunc) << taps;
         const std::vector<std::string> run = {
             GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
-            "--frame-interval", "0.016666", "--frames", "420", "--bundle", bundle.string(), "--timeline",
+            "--frame-interval", "0.016666", "--bundle", bundle.string(), "--timeline",
             (folder / name / "timeline.txt").string(), "--screen-trace", (folder / name / "trace.txt").string(),
             "--documents", (folder / name / "documents").string(), "--caches", (folder / name / "caches").string(),
             "--universe", peer.UniverseUrl()};
-        const int status = RunProgram(run, nullptr, (folder / name / "output.txt").c_str());
+        std::vector<std::string> fixed = run;
+        fixed.insert(fixed.end(), {"--frames", "420"});
+        const int status = done ? RunUntil(run, folder / name / "output.txt", done)
+                                : RunProgram(fixed, nullptr, (folder / name / "output.txt").c_str());
         EXPECT_EQ(status, 0) << ReadAll(folder / name / "output.txt");
         return ReadAll(folder / name / "trace.txt");
     };
@@ -329,8 +335,10 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     EXPECT_EQ(std::count(mail.begin(), mail.end(), '\n'), 1) << mail;
     EXPECT_TRUE(pages.Seen().empty());
 
-    // With one, the title tapped away asks for its page at the sign-in screen.
-    const std::string title = play("dashboard", pages.Url("/dashboard"), "250 touch down 0 0.3125 0.5\n252 touch up 0\n");
+    // With one, the title tapped away asks for its page at the sign-in screen (in the machine's time,
+    // so the run lasts until it has asked).
+    const std::string title = play("dashboard", pages.Url("/dashboard"), "250 touch down 0 0.3125 0.5\n252 touch up 0\n",
+                                   [&] { return !pages.Seen().empty(); });
     EXPECT_NE(title.find("remove TitleScreen"), std::string::npos) << title;
     std::vector<std::string> gets;
     for (const Peers::HttpSeenRequest& seen : pages.Seen())
