@@ -112,7 +112,9 @@ Road Play(const WorkspaceLayout& layout, int frames, const fs::path& folder,
         arguments.push_back(std::to_string(frame) + ":" + (folder / (name + ".png")).string());
     }
     Road road;
-    road.status = RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str());
+    // A road read only by its trace draws no pixels.
+    road.status = RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str(),
+                             shots.empty() ? Pixels::Skipped : Pixels::Drawn);
     road.trace = ReadText(folder / "trace.txt");
     road.log = ReadText(folder / "output.txt");
     return road;

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-// How much more the long soak may peak at than the short one: a leak per visit grows past it. The
-// long runs have peaked 6 to 15 MB above the short ones, and up to 21 MB on a loaded machine, while
-// a run of twice the long one's frames peaked only 4 to 8 MB above it: first visits and the
-// machine's load, not growth.
+// How much more the long soak may peak at than the short one: a leak per visit grows past it. While
+// the runs drew their pixels the long ones peaked 6 to 15 MB above the short ones, and up to 21 MB on
+// a loaded machine, while a run of twice the long one's frames peaked only 4 to 8 MB above it: first
+// visits and the machine's load, not growth. Drawing none, they peak within 5 MB of each other.
 constexpr long c_soakGrowthLimitKilobytes = 32 * 1024;
 
 inline size_t Count(const std::string& text, const std::string& what)
@@ -95,8 +95,9 @@ struct SoakRuns
 };
 
 // The program played headless from `folder`'s "timeline.txt" for `warmFrames` and for `frames`, the
-// two runs side by side, each from empty documents and caches of its own, with the driver's memory
-// kept steady so that the peaks differ by what the program holds. (Each run's peak is its own
+// two runs side by side, each from empty documents and caches of its own, drawing no pixels (a soak
+// reads traces, logs and sizes), with the driver's memory kept steady so that the peaks differ by
+// what the program holds. (Each run's peak is its own
 // process's, so running them at once changes neither; in a row, the long soak waited on the short
 // one.) Without `lessons` the menu leaves the tutorial's lessons out, so a soak of another screen
 // taps its buttons from the first frame. `extra` arguments go to the program after these.
@@ -124,7 +125,7 @@ inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& 
         if (!lessons)
             arguments.push_back("--no-menu-lessons");
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        children[run] = StartProgram(arguments, (own / "output.txt").string().c_str());
+        children[run] = StartProgram(arguments, (own / "output.txt").string().c_str(), Pixels::Skipped);
     }
     int status[2] = {0, 0};
     for (int run = 0; run < 2; ++run)

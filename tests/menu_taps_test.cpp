@@ -81,7 +81,8 @@ std::string Play(const WorkspaceLayout& layout, bool lessons, const std::string&
                                           (folder / "caches").string()};
     if (!lessons)
         arguments.push_back("--no-menu-lessons");
-    const int status = RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str());
+    const int status =
+        RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str(), Pixels::Skipped);
     EXPECT_EQ(status, 0) << ReadText(folder / "output.txt");
     const std::string trace = status == 0 ? ReadText(folder / "trace.txt") : std::string();
     fs::remove_all(folder);
@@ -162,7 +163,7 @@ TEST(MenuTaps, ThePopUpsBackdropHoldsTapsFromTheMenuBeneath)
                                    (folder / "timeline.txt").string(), "--screen-trace", (folder / "trace.txt").string(),
                                    "--documents", (folder / "documents").string(), "--caches",
                                    (folder / "caches").string()},
-                                  nullptr, (folder / "output.txt").string().c_str());
+                                  nullptr, (folder / "output.txt").string().c_str(), Pixels::Skipped);
     ASSERT_EQ(status, 0) << ReadText(folder / "output.txt");
     const std::string trace = ReadText(folder / "trace.txt");
     const std::vector<int> settings = TraceFrames(trace, "show", "SettingsScreen");

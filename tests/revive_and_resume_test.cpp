@@ -128,7 +128,8 @@ TEST(ReviveAndResume, TheStartingGemsPayForOneReviveAndTheRunGoesOn)
     arguments.push_back("--run-profile");
     arguments.push_back((folder / "profile.json").string());
     const fs::path output = folder / "output.txt";
-    ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str()), 0) << ReadText(output);
+    ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str(), Pixels::Skipped), 0)
+        << ReadText(output);
     const std::string trace = ReadText(folder / "trace.txt");
 
     // The first death offers the revive, which is paid; the second, at twice the price, cannot be.

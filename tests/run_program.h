@@ -52,7 +52,9 @@ inline std::vector<std::string> WithSandboxAnswers(std::vector<std::string> argu
 // Whether a run draws its pixels. The runs that never look at them (soaks, kill tests, runs read by
 // their traces and files) skip them: the software rasteriser still takes every draw call, with its
 // state, shaders and textures, but shades, samples, blends and depth-tests no pixel, which was nine
-// tenths of such a run's time.
+// tenths of such a run's time. Such a run also keeps the rasteriser on the drawing thread: with no
+// pixels its workers have nothing to share, and on a loaded machine the same soak peaked 100 MB
+// higher with them than without, which would hide or fake a soak's growth.
 enum class Pixels
 {
     Drawn,
@@ -69,7 +71,10 @@ inline pid_t StartProgram(const std::vector<std::string>& given, const char* out
     if (child == 0)
     {
         if (pixels == Pixels::Skipped)
+        {
             setenv("LP_PERF", "no_tex,no_blend,no_depth,no_shade", 1);
+            setenv("LP_NUM_THREADS", "0", 1);
+        }
         // These runs look at frames, texts and memory, not sound: the program's sound goes to OpenAL
         // Soft's null output whatever sound system the machine has (or lacks), unless a test says
         // otherwise.
