@@ -21,13 +21,15 @@ done
 
 bash "$ROOT/scripts/setup.sh"
 
-# Under the sanitizers Mesa starts no threads of its own: the software rasteriser draws on the calling
-# thread and the shader disk cache is off, since its writer thread is stopped by Mesa's own exit
-# handler while the leak checker's tracer is suspending the process (the tracer has crashed on the
-# rasteriser's workers and on that writer), and the thread sanitizer reports the driver's own
-# synchronisation as races.
+# Mesa's software rasteriser draws on the calling thread in every suite: the test programs run side by
+# side on every core, so its workers gain no time and cost their hand-offs (a drawn road took a sixth
+# more of the machine with them). Under the sanitizers Mesa starts no threads of its own at all: the
+# shader disk cache is off too, since its writer thread is stopped by Mesa's own exit handler while
+# the leak checker's tracer is suspending the process (the tracer has crashed on the rasteriser's
+# workers and on that writer), and the thread sanitizer reports the driver's own synchronisation as
+# races.
+export LP_NUM_THREADS=0
 if [[ -n "$sanitize" ]]; then
-    export LP_NUM_THREADS=0
     export MESA_SHADER_CACHE_DISABLE=true
 fi
 

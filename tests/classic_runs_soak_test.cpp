@@ -157,7 +157,7 @@ TEST_P(ClassicRunsSoak, FramesKeepComingRunsKeepStartingAndTheSizeHolds)
         StartProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--stats", "--frames", std::to_string(c_frames),
                       "--frame-interval", "0.016666", "--run-touches", touchesPath.string(), "--documents",
                       (folder / "documents").string(), "--caches", (folder / "caches").string()},
-                     outputPath.c_str(), Pixels::Skipped);
+                     outputPath.c_str());
     ASSERT_GT(child, 0);
 
     const auto started = std::chrono::steady_clock::now();
@@ -186,7 +186,7 @@ TEST_P(ClassicRunsSoak, FramesKeepComingRunsKeepStartingAndTheSizeHolds)
             waitpid(child, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.Read();

@@ -95,14 +95,15 @@ struct SoakRuns
 };
 
 // The program played headless from `folder`'s "timeline.txt" for `warmFrames` and for `frames`, the
-// two runs side by side, each from empty documents and caches of its own, drawing no pixels (a soak
-// reads traces, logs and sizes), with the driver's memory kept steady so that the peaks differ by
-// what the program holds. (Each run's peak is its own
+// two runs side by side, each from empty documents and caches of its own, with the driver's memory
+// kept steady so that the peaks differ by what the program holds. A soak reads traces, logs and
+// sizes, so its runs draw no pixels unless it says otherwise. (Each run's peak is its own
 // process's, so running them at once changes neither; in a row, the long soak waited on the short
 // one.) Without `lessons` the menu leaves the tutorial's lessons out, so a soak of another screen
 // taps its buttons from the first frame. `extra` arguments go to the program after these.
 inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& layout, int warmFrames, int frames,
-                        bool lessons = false, const std::vector<std::string>& extra = {})
+                        bool lessons = false, const std::vector<std::string>& extra = {},
+                        Pixels pixels = Pixels::Skipped)
 {
     SoakRuns runs;
     runs.warmFrames = warmFrames;
@@ -125,7 +126,7 @@ inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& 
         if (!lessons)
             arguments.push_back("--no-menu-lessons");
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        children[run] = StartProgram(arguments, (own / "output.txt").string().c_str(), Pixels::Skipped);
+        children[run] = StartProgram(arguments, (own / "output.txt").string().c_str(), pixels);
     }
     int status[2] = {0, 0};
     for (int run = 0; run < 2; ++run)

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -129,9 +130,12 @@ TEST_P(StoreSoak, VisitsKeepComingBackWithNoBalanceBelowNothingAndHoldTheirSize)
     peer.IssueReceipts({FirstReceipt("gems_small"), FirstReceipt("gems_medium"), FirstReceipt("gems_large")});
     KeepSanitizerQuarantineSmall();
 
-    const SoakRuns soak =
-        RunSoak(folder, "568x320", c_warmFrames, c_frames, false,
-                {"--universe", peer.UniverseUrl(), "--platform-sandbox", (folder / "sandbox.json").string()});
+    // Its runs draw their pixels: a purchase waits for the service's answer, which comes in the
+    // machine's time while the taps are placed by frame, and a run that skipped them went through
+    // its frames so fast on a loaded machine that an answer came after the round's way out had begun.
+    const std::vector<std::string> online = {"--universe", peer.UniverseUrl(), "--platform-sandbox",
+                                             (folder / "sandbox.json").string()};
+    const SoakRuns soak = RunSoak(folder, "568x320", c_warmFrames, c_frames, false, online, Pixels::Drawn);
     ASSERT_EQ(soak.status, 0) << soak.log;
     const std::string& trace = soak.trace;
     EXPECT_GE(rounds, 6u);
