@@ -103,7 +103,10 @@ TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAc
         std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--headless", "--classic-run", "--frames",
                                         "12000"};
         run.insert(run.end(), folders.begin(), folders.end());
-        ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").string().c_str(), Pixels::Skipped), 0)
+        // The run draws its pixels: its best reaches the network only once the local player has signed
+        // in, which takes the machine's time, and a run that skipped them ended in under a second on a
+        // loaded machine, before the sign-in had come back.
+        ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").string().c_str()), 0)
             << ReadText(folder / "run.txt");
         const long long best = ClassicBest(folder / "documents");
         ASSERT_GT(best, 0) << ReadText(folder / "documents" / "sandbox" / "gamekit.json");

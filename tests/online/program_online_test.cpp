@@ -102,8 +102,7 @@ TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
                                     "--run-profile", (data / "profile.json").string(),
                                     "--run-trace", (folder / "trace.txt").string()};
     run.insert(run.end(), common.begin(), common.end());
-    ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").c_str(), Pixels::Skipped), 0)
-        << ReadAll(folder / "run.txt");
+    ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").c_str()), 0) << ReadAll(folder / "run.txt");
     const std::string first = ReadAll(folder / "run.txt");
     const std::string account = GuestAccount(first);
     ASSERT_FALSE(account.empty()) << first;
