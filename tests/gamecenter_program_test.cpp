@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -77,7 +79,12 @@ std::vector<std::string> MenuArguments(const fs::path& folder, const std::string
     return arguments;
 }
 
-TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAchievements)
+// One entry a display size, so that the sizes' runs go side by side.
+class GameCenterProgramAtLayout : public ::testing::TestWithParam<size_t>
+{
+};
+
+TEST_P(GameCenterProgramAtLayout, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAchievements)
 {
     // The title, the menu's boards, ALL BOARDS, Today, Done, AWARDS, Done.
     const struct
@@ -93,57 +100,62 @@ TEST(GameCenterProgram, TheRunsBestReachesTheNetworkAndTheMenuOpensItsBoardAndAc
         int frame;
         const char* name;
     } shots[] = {{430, "board"}, {490, "today"}, {590, "achievements"}};
-    for (const WorkspaceLayout& layout : c_displayLayouts)
+    const WorkspaceLayout& layout = c_displayLayouts[GetParam()];
+    const fs::path folder = FreshFolder(layout.name);
+    const std::vector<std::string> folders = {"--documents", (folder / "documents").string(), "--caches",
+                                              (folder / "caches").string()};
+
+    std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--headless", "--classic-run", "--frames", "12000"};
+    run.insert(run.end(), folders.begin(), folders.end());
+    // The run draws its pixels: its best reaches the network only once the local player has signed
+    // in, which takes the machine's time, and a run that skipped them ended in under a second on a
+    // loaded machine, before the sign-in had come back.
+    ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").string().c_str()), 0)
+        << ReadText(folder / "run.txt");
+    const long long best = ClassicBest(folder / "documents");
+    ASSERT_GT(best, 0) << ReadText(folder / "documents" / "sandbox" / "gamekit.json");
+
+    SoakTimeline timeline;
+    for (const auto& tap : taps)
+        timeline.Tap(tap.frame,
+                     tap.fromBottomRight ? layout.FromBottomRight(tap.x, tap.y) : layout.At(tap.x, tap.y));
+    std::ofstream(folder / "timeline.txt") << timeline.Text();
+    std::vector<std::string> menu = MenuArguments(folder, layout.name, 640);
+    for (const auto& shot : shots)
     {
-        SCOPED_TRACE(layout.name);
-        const fs::path folder = FreshFolder(layout.name);
-        const std::vector<std::string> folders = {"--documents", (folder / "documents").string(), "--caches",
-                                                  (folder / "caches").string()};
-
-        std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--headless", "--classic-run", "--frames",
-                                        "12000"};
-        run.insert(run.end(), folders.begin(), folders.end());
-        // The run draws its pixels: its best reaches the network only once the local player has signed
-        // in, which takes the machine's time, and a run that skipped them ended in under a second on a
-        // loaded machine, before the sign-in had come back.
-        ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").string().c_str()), 0)
-            << ReadText(folder / "run.txt");
-        const long long best = ClassicBest(folder / "documents");
-        ASSERT_GT(best, 0) << ReadText(folder / "documents" / "sandbox" / "gamekit.json");
-
-        SoakTimeline timeline;
-        for (const auto& tap : taps)
-            timeline.Tap(tap.frame, tap.fromBottomRight ? layout.FromBottomRight(tap.x, tap.y)
-                                                        : layout.At(tap.x, tap.y));
-        std::ofstream(folder / "timeline.txt") << timeline.Text();
-        std::vector<std::string> menu = MenuArguments(folder, layout.name, 640);
-        for (const auto& shot : shots)
-        {
-            menu.push_back("--save-frame");
-            menu.push_back(std::to_string(shot.frame) + ":" +
-                           (folder / (std::string(shot.name) + ".png")).string());
-        }
-        ASSERT_EQ(RunProgram(menu, nullptr, (folder / "menu.txt").string().c_str()), 0)
-            << ReadText(folder / "menu.txt");
-        const std::string trace = ReadText(folder / "trace.txt");
-        EXPECT_EQ(Count(trace, " show GameKitLeaderboard\n"), 1u) << trace;
-        EXPECT_EQ(Count(trace, " remove GameKitLeaderboard\n"), 1u) << trace;
-        EXPECT_EQ(Count(trace, " show GameKitAchievements\n"), 1u) << trace;
-        EXPECT_EQ(Count(trace, " remove GameKitAchievements\n"), 1u) << trace;
-        EXPECT_EQ(ClassicBest(folder / "documents"), best) << "the menu reports no other score";
-        for (const auto& shot : shots)
-        {
-            Frame frame;
-            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(shot.name) + ".png")).string(),
-                                                   frame.rgba, frame.width, frame.height))
-                << shot.name;
-            EXPECT_EQ(Compare(frame, std::string("gamecenter_") + shot.name + "_" + layout.name), "")
-                << shot.name;
-        }
-        if (!HasFailure())
-            fs::remove_all(folder);
+        menu.push_back("--save-frame");
+        menu.push_back(std::to_string(shot.frame) + ":" +
+                       (folder / (std::string(shot.name) + ".png")).string());
     }
+    ASSERT_EQ(RunProgram(menu, nullptr, (folder / "menu.txt").string().c_str()), 0)
+        << ReadText(folder / "menu.txt");
+    const std::string trace = ReadText(folder / "trace.txt");
+    EXPECT_EQ(Count(trace, " show GameKitLeaderboard\n"), 1u) << trace;
+    EXPECT_EQ(Count(trace, " remove GameKitLeaderboard\n"), 1u) << trace;
+    EXPECT_EQ(Count(trace, " show GameKitAchievements\n"), 1u) << trace;
+    EXPECT_EQ(Count(trace, " remove GameKitAchievements\n"), 1u) << trace;
+    EXPECT_EQ(ClassicBest(folder / "documents"), best) << "the menu reports no other score";
+    for (const auto& shot : shots)
+    {
+        Frame frame;
+        ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(shot.name) + ".png")).string(),
+                                               frame.rgba, frame.width, frame.height))
+            << shot.name;
+        EXPECT_EQ(Compare(frame, std::string("gamecenter_") + shot.name + "_" + layout.name), "")
+            << shot.name;
+    }
+    if (!HasFailure())
+        fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(DisplaySizes, GameCenterProgramAtLayout,
+                         ::testing::Range(size_t{0}, std::size(c_displayLayouts)),
+                         [](const ::testing::TestParamInfo<size_t>& info)
+                         {
+                             std::string name = c_displayLayouts[info.param].name;
+                             std::replace(name.begin(), name.end(), 'x', '_');
+                             return "Layout" + name;
+                         });
 } // namespace
 
 namespace
