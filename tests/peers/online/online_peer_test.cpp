@@ -849,8 +849,11 @@ TEST(OnlinePeerProgram, ServesOnItsPrintedPortUntilSigterm)
 }
 
 // The peer's cost over the wire, both ends counted: the process's processor time, since on a
-// shared machine the wall clock measures the neighbours as well.
-TEST_F(OnlinePeerTest, AThousandEnvelopesInARowTakeUnderASecond)
+// shared machine the wall clock measures the neighbours as well. A thousand take about 0.6 s of it
+// alone and passed 1 s with the whole suite running beside them (contended caches and cores cost
+// processor time too), so the bound catches a peer grown several times slower, not the machine's
+// load.
+TEST_F(OnlinePeerTest, AThousandEnvelopesInARowTakeUnderThreeSecondsOfProcessorTime)
 {
     m_peer->ScriptReply("system", "ping", Parsed(R"({"result": "pong", "error": null})"));
     const std::string body =
@@ -858,7 +861,7 @@ TEST_F(OnlinePeerTest, AThousandEnvelopesInARowTakeUnderASecond)
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     const double limit = 20.0; // instrumented builds measure the instruments
 #else
-    const double limit = 1.0;
+    const double limit = 3.0;
 #endif
     const auto processorSeconds = [] {
         timespec now{};
