@@ -196,11 +196,7 @@ TEST_P(FirstLaunchLessonsAtLayout, TheControlsLessonShowsWhatItWaitsForInEitherO
 INSTANTIATE_TEST_SUITE_P(DisplaySizes, FirstLaunchLessonsAtLayout,
                          ::testing::Range(size_t{0}, std::size(c_displayLayouts)),
                          [](const ::testing::TestParamInfo<size_t>& info)
-                         {
-                             std::string name = c_displayLayouts[info.param].name;
-                             std::replace(name.begin(), name.end(), 'x', '_');
-                             return "Layout" + name;
-                         });
+                         { return LayoutEntryName(info.param); });
 
 TEST(FirstLaunchLessons, TheFirstLaunchReachesTheFirstMedalWithNoRunEndingBeneathTheHerosWord)
 {

@@ -151,11 +151,7 @@ TEST_P(GameCenterProgramAtLayout, TheRunsBestReachesTheNetworkAndTheMenuOpensIts
 INSTANTIATE_TEST_SUITE_P(DisplaySizes, GameCenterProgramAtLayout,
                          ::testing::Range(size_t{0}, std::size(c_displayLayouts)),
                          [](const ::testing::TestParamInfo<size_t>& info)
-                         {
-                             std::string name = c_displayLayouts[info.param].name;
-                             std::replace(name.begin(), name.end(), 'x', '_');
-                             return "Layout" + name;
-                         });
+                         { return LayoutEntryName(info.param); });
 } // namespace
 
 namespace

@@ -4,6 +4,7 @@
 // lands on each.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -39,3 +40,12 @@ struct WorkspaceLayout
 // The game's three layouts.
 inline constexpr WorkspaceLayout c_displayLayouts[] = {{"480x320", 480, 320}, {"568x320", 568, 320},
                                                        {"1024x768", 1024, 768}};
+
+// The name of a test entry for the layout at `index` of the three ("Layout568_320"): test names
+// take no "x".
+inline std::string LayoutEntryName(size_t index)
+{
+    std::string name = c_displayLayouts[index].name;
+    std::replace(name.begin(), name.end(), 'x', '_');
+    return "Layout" + name;
+}
