@@ -257,7 +257,7 @@ function(plinth_test_program target)
 endfunction()
 
 # plinth_tests(<library> LABEL <area> [NAME <name>] [THREADED <test files...>] [STANDALONE <test files...>]
-#              [DEPS <targets...>] [DEFINITIONS <definitions...>] [PROGRAMS <targets...>])
+#              [EACH_TEST <test files...> [COST <seconds>]] [DEPS <targets...>] [DEFINITIONS <definitions...>] [PROGRAMS <targets...>])
 # The *_test.cpp files of the folder as one test program, <library>_tests, labelled with its area.
 # NAME replaces <library> in the programs' names: how a sub-folder of a library (FOLDERS) keeps
 # test programs of its own.
@@ -267,13 +267,16 @@ endfunction()
 # STANDALONE is a program of its own, <library>_<file name> (threaded or not, as listed), for tests
 # that replace the program's operator new to count allocations, that choose what a library reads
 # once per process (the audio library's output backend), or that a CTest entry runs in a special
-# way (under a virtual X server). RUN_BY_FILE: see plinth_test_program's BY_FILE, and SPLIT its files of long tests. Few programs rather than one a file: each links the
+# way (under a virtual X server). A file named under EACH_TEST is a program of its own too, whose
+# tests stay entries of their own in every build (see plinth_test_program's EACH_TEST), for a file
+# of long tests that each start programs of their own: run whole, it held its program's entry past
+# two minutes; COST is about how long its entries run (see plinth_test_program). RUN_BY_FILE: see plinth_test_program's BY_FILE, and SPLIT its files of long tests. Few programs rather than one a file: each links the
 # whole library graph below it, and the links were most of the build.
 function(plinth_tests library)
   if(NOT PLINTH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "RUN_BY_FILE" "LABEL;NAME" "THREADED;STANDALONE;DEPS;DEFINITIONS;PROGRAMS;SPLIT" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_BY_FILE" "LABEL;NAME;COST" "THREADED;STANDALONE;EACH_TEST;DEPS;DEFINITIONS;PROGRAMS;SPLIT" ${ARGN})
   set(program ${library})
   if(ARG_NAME)
     set(program ${ARG_NAME})
@@ -287,7 +290,16 @@ function(plinth_tests library)
   endif()
   foreach(test_source IN LISTS tests)
     get_filename_component(file_name ${test_source} NAME)
-    if(file_name IN_LIST ARG_STANDALONE)
+    if(file_name IN_LIST ARG_EACH_TEST)
+      if(file_name IN_LIST ARG_THREADED)
+        message(FATAL_ERROR "${file_name}: a file under EACH_TEST runs in the normal and address builds only")
+      endif()
+      get_filename_component(name ${test_source} NAME_WE)
+      if(NOT PLINTH_TESTS_THREADED_ONLY)
+        plinth_test_program(${program}_${name} EACH_TEST LABEL ${ARG_LABEL} COST "${ARG_COST}" SOURCES ${test_source}
+                            ${common})
+      endif()
+    elseif(file_name IN_LIST ARG_STANDALONE)
       get_filename_component(name ${test_source} NAME_WE)
       if(file_name IN_LIST ARG_THREADED)
         plinth_test_program(${program}_${name} LABEL ${ARG_LABEL}_threaded SOURCES ${test_source} ${common})

@@ -46,7 +46,12 @@ std::string ProfileWithGems(int gems)
     return profile;
 }
 
-TEST(StoreGoldens, TheGemAndCoinPagesAndTheCoinQuestionAtEachDisplaySize)
+// One entry a display size, so that the sizes' runs go side by side.
+class StoreGoldensAtLayout : public ::testing::TestWithParam<size_t>
+{
+};
+
+TEST_P(StoreGoldensAtLayout, TheGemAndCoinPagesAndTheCoinQuestion)
 {
     // The title, the classic badge, the play screen's gem bucket, the store's coin bucket (its top
     // bar keeps to the display's left edge), then the coin purse's BUY; each picture once the
@@ -67,61 +72,62 @@ TEST(StoreGoldens, TheGemAndCoinPagesAndTheCoinQuestionAtEachDisplaySize)
         int frame;
         const char* name;
     } shots[] = {{480, "gems"}, {560, "coins"}, {630, "coin_question"}};
-    for (const WorkspaceLayout& layout : c_displayLayouts)
+    const WorkspaceLayout& layout = c_displayLayouts[GetParam()];
+    const fs::path folder = Folder(std::string("store_goldens_") + layout.name);
+    const std::string profile = ProfileWithGems(100);
+    ASSERT_FALSE(profile.empty());
+    std::ofstream(folder / "profile.json") << profile;
+    SoakTimeline timeline;
+    for (const auto& tap : taps)
+        timeline.Tap(tap.frame, tap.fromDisplay ? layout.AtDisplay(tap.x, tap.y) : layout.At(tap.x, tap.y));
+    std::ofstream(folder / "timeline.txt") << timeline.Text();
+    std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                          "--headless",
+                                          "--no-menu-lessons",
+                                          "--layout",
+                                          layout.name,
+                                          "--frames",
+                                          "640",
+                                          "--frame-interval",
+                                          "0.016666",
+                                          "--timeline",
+                                          (folder / "timeline.txt").string(),
+                                          "--screen-trace",
+                                          (folder / "trace.txt").string(),
+                                          "--documents",
+                                          (folder / "documents").string(),
+                                          "--caches",
+                                          (folder / "caches").string(),
+                                          "--run-profile",
+                                          (folder / "profile.json").string()};
+    for (const auto& shot : shots)
     {
-        SCOPED_TRACE(layout.name);
-        const fs::path folder = Folder(std::string("store_goldens_") + layout.name);
-        const std::string profile = ProfileWithGems(100);
-        ASSERT_FALSE(profile.empty());
-        std::ofstream(folder / "profile.json") << profile;
-        SoakTimeline timeline;
-        for (const auto& tap : taps)
-            timeline.Tap(tap.frame,
-                         tap.fromDisplay ? layout.AtDisplay(tap.x, tap.y) : layout.At(tap.x, tap.y));
-        std::ofstream(folder / "timeline.txt") << timeline.Text();
-        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
-                                              "--headless",
-                                              "--no-menu-lessons",
-                                              "--layout",
-                                              layout.name,
-                                              "--frames",
-                                              "640",
-                                              "--frame-interval",
-                                              "0.016666",
-                                              "--timeline",
-                                              (folder / "timeline.txt").string(),
-                                              "--screen-trace",
-                                              (folder / "trace.txt").string(),
-                                              "--documents",
-                                              (folder / "documents").string(),
-                                              "--caches",
-                                              (folder / "caches").string(),
-                                              "--run-profile",
-                                              (folder / "profile.json").string()};
-        for (const auto& shot : shots)
-        {
-            arguments.push_back("--save-frame");
-            arguments.push_back(std::to_string(shot.frame) + ":" +
-                                (folder / (std::string(shot.name) + ".png")).string());
-        }
-        const fs::path output = folder / "output.txt";
-        ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str()), 0) << ReadText(output);
-        const std::string trace = ReadText(folder / "trace.txt");
-        EXPECT_EQ(Count(trace, " show Store\n"), 1u) << trace;
-        EXPECT_EQ(Count(trace, " trigger CoinBucketPressed\n"), 1u) << trace;
-        EXPECT_EQ(Count(trace, " callback BuyTopItem\n"), 1u) << trace;
-        for (const auto& shot : shots)
-        {
-            Frame frame;
-            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(shot.name) + ".png")).string(),
-                                                   frame.rgba, frame.width, frame.height))
-                << shot.name;
-            EXPECT_EQ(Compare(frame, std::string("store_") + shot.name + "_" + layout.name), "") << shot.name;
-        }
-        if (!HasFailure())
-            fs::remove_all(folder);
+        arguments.push_back("--save-frame");
+        arguments.push_back(std::to_string(shot.frame) + ":" +
+                            (folder / (std::string(shot.name) + ".png")).string());
     }
+    const fs::path output = folder / "output.txt";
+    ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str()), 0) << ReadText(output);
+    const std::string trace = ReadText(folder / "trace.txt");
+    EXPECT_EQ(Count(trace, " show Store\n"), 1u) << trace;
+    EXPECT_EQ(Count(trace, " trigger CoinBucketPressed\n"), 1u) << trace;
+    EXPECT_EQ(Count(trace, " callback BuyTopItem\n"), 1u) << trace;
+    for (const auto& shot : shots)
+    {
+        Frame frame;
+        ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(shot.name) + ".png")).string(),
+                                               frame.rgba, frame.width, frame.height))
+            << shot.name;
+        EXPECT_EQ(Compare(frame, std::string("store_") + shot.name + "_" + layout.name), "") << shot.name;
+    }
+    if (!HasFailure())
+        fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(DisplaySizes, StoreGoldensAtLayout,
+                         ::testing::Range(size_t{0}, std::size(c_displayLayouts)),
+                         [](const ::testing::TestParamInfo<size_t>& info)
+                         { return LayoutEntryName(info.param); });
 
 // The store open on its gems over the play screen, left alone once its pages and prices are in:
 // none of its frames allocates on the game's thread (the driver's allocations are counted apart).
