@@ -61,7 +61,8 @@ if(PLINTH_SANITIZE STREQUAL "" AND NOT PLINTH_FUZZ)
 elseif(PLINTH_SANITIZE STREQUAL "address")
   # The address build's test files compile at -Og: a test body is the framework's macros over calls
   # into the libraries, whose code the checks are in and which stay at -O1; at -Og the test files
-  # took a third less to compile, and planted overflows and uses after free were still reported.
+  # took a third less to compile with gcc, and planted overflows and uses after free were still
+  # reported. (clang, which builds the address tree, reads -Og as -O1.)
   set(PLINTH_TEST_OPTIMISATION -Og)
 endif()
 
@@ -83,6 +84,15 @@ if(PLINTH_SANITIZE STREQUAL "address")
   # The programs are linked at a fixed address: position-independent, each carried a run-time
   # relocation for every pointer in the sanitizers' data of its checks, a third of a test program.
   add_link_options(-no-pie)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The heap counter the allocation tests read replaces operator new weakly, and clang's sanitizer
+    # runtime linked into a program brings strong ones of its own: the programs use the runtime's
+    # shared library instead (as gcc's programs always do), whose operators a program's own replace.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} --print-file-name=libclang_rt.asan-x86_64.so
+                    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(asan_runtime_dir "${asan_runtime}" DIRECTORY)
+    add_link_options(-shared-libasan -Wl,-rpath,${asan_runtime_dir})
+  endif()
 elseif(PLINTH_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 budget="${1:-240}"
-bash "$ROOT/scripts/setup.sh" fuzz
+bash "$ROOT/scripts/setup.sh" clang
 
 dir="$ROOT/build-fuzz"
 CC=clang CXX=clang++ PLINTH_BUILD_TARGET=plinth_fuzz_targets plinth_build "$dir" -DPLINTH_FUZZ=ON -DPLINTH_TESTS=OFF -DPLINTH_BENCHMARKS=OFF -DPLINTH_WERROR=OFF -DPLINTH_UNITY=ON

@@ -43,8 +43,9 @@ PACKAGES=(
     fonts-noto-cjk
 )
 
-# "fuzz" adds clang and its libFuzzer runtime for scripts/fuzz.sh.
-if [[ "${1:-}" == "fuzz" ]]; then
+# "clang" adds clang and its sanitizer and libFuzzer runtimes, for the address sanitizer build and
+# scripts/fuzz.sh.
+if [[ "${1:-}" == "clang" ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)
 fi
 

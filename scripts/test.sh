@@ -19,7 +19,11 @@ for arg in "$@"; do
     esac
 done
 
-bash "$ROOT/scripts/setup.sh"
+if [[ "$sanitize" == "address" ]]; then
+    bash "$ROOT/scripts/setup.sh" clang
+else
+    bash "$ROOT/scripts/setup.sh"
+fi
 
 # Mesa's software rasteriser draws on the calling thread in every suite: the test programs run side by
 # side on every core, so its workers gain no time and cost their hand-offs (a drawn road took a sixth
@@ -44,7 +48,10 @@ case "$sanitize" in
         # own, and this one shows what a test leaves behind for the tests after it.
         # The libraries compile in batches (PLINTH_UNITY): the normal build, a file at a time, is
         # the one that shows a file missing an include of its own.
-        plinth_build "$dir" "${content_tools[@]}" -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_WHOLE=ON -DPLINTH_UNITY=ON
+        # It is clang's build, as the fuzz build is: with this gcc, every undefined-behaviour check's
+        # record is itself a global the address sanitizer pads and describes, and those were half of
+        # each test program (the folder was 8.4 GB; clang's is under half of it, and compiles faster).
+        plinth_build "$dir" "${content_tools[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_WHOLE=ON -DPLINTH_UNITY=ON
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
         # The leak checker's tracer scans each thread's dynamic TLS blocks as the sanitizer
         # recorded them; with this glibc it records a bogus block for one of the driver's modules

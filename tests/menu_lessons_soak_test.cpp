@@ -60,7 +60,11 @@ std::string RandomTimeline(uint32_t seed)
         {
             // Below the play screen's currency buckets, which open the store: the store has a soak
             // of its own, and a new player's taps there would hold the lessons' runs back.
-            timeline.Tap(frame, At(static_cast<float>(random() % 568), static_cast<float>(36 + random() % 284)));
+            // Drawn one after the other, the height first: a call's arguments are evaluated in the
+            // order each compiler chooses, and the seeds have to tap the same places in every build.
+            const float y = static_cast<float>(36 + random() % 284);
+            const float x = static_cast<float>(random() % 568);
+            timeline.Tap(frame, At(x, y));
         }
         frame += 12 + static_cast<int>(random() % 40);
     }
@@ -176,7 +180,10 @@ std::string PastTheMonstersTimeline(uint32_t seed)
     timeline.Tap(c_collectEnd, At(284, 270));
     for (int frame = c_randomFrom; frame < c_pastTheMonstersFrames - 20;)
     {
-        timeline.Tap(frame, At(static_cast<float>(random() % 568), static_cast<float>(random() % 320)));
+        // The height first, as above.
+        const float y = static_cast<float>(random() % 320);
+        const float x = static_cast<float>(random() % 568);
+        timeline.Tap(frame, At(x, y));
         frame += 12 + static_cast<int>(random() % 40);
     }
     return timeline.Text();

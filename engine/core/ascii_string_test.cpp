@@ -198,7 +198,8 @@ TEST(AsciiString, SelfReferencingSetAndAppend)
     s.Set(s._GetPtr() + 20);
     EXPECT_EQ(Text(s), "456789abcdefef");
     EXPECT_TRUE(s.IsInPlace());
-    s = s;
+    const AsciiString& self = s;
+    s = self;
     EXPECT_EQ(Text(s), "456789abcdefef");
 }
 

@@ -18,7 +18,7 @@ static_assert(std::is_empty_v<Internal::ProfiledResourceWatchStackItem>);
 static_assert(std::is_trivially_destructible_v<Internal::ProfiledResourceWatchStackItem>);
 constexpr bool WatchScopeIsConstant()
 {
-    Internal::ProfiledResourceWatchStackItem scope(nullptr);
+    [[maybe_unused]] Internal::ProfiledResourceWatchStackItem scope(nullptr);
     return true;
 }
 static_assert(WatchScopeIsConstant());

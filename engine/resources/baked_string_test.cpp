@@ -420,8 +420,8 @@ TEST_F(BakedStringTest, ANullFaceGivesAStringThatDrawsNothing)
 
 TEST_F(BakedStringTest, MalformedUtf8IsReadWithoutHangingOrOverrunning)
 {
-    const char* const texts[] = {"\xFF\xFE"
-                                 "ab",
+    const char* const texts[] = {("\xFF\xFE"
+                                  "ab"),
                                  "a\xE2\x82", "\xC3", "<\xFF>x\xF0\x9F"};
     for (const char* text : texts)
     {

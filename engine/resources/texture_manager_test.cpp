@@ -175,8 +175,8 @@ TEST_F(TextureManagerTest, MissingEmptyAndUndecodableFilesGiveThePlaceholderLogg
         "Texture empty.tex cannot be loaded (the file is empty); a placeholder is drawn\n",
         "Texture absent.tex cannot be loaded (no such file); a placeholder is drawn\n",
         "Texture good.tex cannot be loaded (no such file); a placeholder is drawn\n",
-        "Texture noise.tex cannot be loaded (its data is damaged or not a 2D image any reader knows); a "
-        "placeholder is drawn\n",
+        ("Texture noise.tex cannot be loaded (its data is damaged or not a 2D image any reader knows); a "
+         "placeholder is drawn\n"),
     };
     for (const char* line : lines)
     {

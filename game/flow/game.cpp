@@ -994,7 +994,7 @@ void Game::PrepareWarmUpDrawing()
                 });
         }
     }
-    m_warmUpSteps.push_back([this] { GetMagicParticleManager().WarmUpDrawing(); });
+    m_warmUpSteps.push_back([] { GetMagicParticleManager().WarmUpDrawing(); });
     // The driver's vertex stage has variants of its own for the moves between the effects' vertex
     // buffer and the sprites' vertex arrays in client memory: a run's frame draws effects, then
     // sprites from one place and another, then effects again, and without this its first two
@@ -1004,7 +1004,7 @@ void Game::PrepareWarmUpDrawing()
     {
         const Plinth::SmartPtr<Plinth::Texture> first = textures.front();
         m_warmUpSteps.push_back(
-            [this, sprites, first]
+            [sprites, first]
             {
                 sprites->WarmUpDraw(first.GetPtr(), c_sources[0], c_destinations[0]);
                 sprites->WarmUpDraw(first.GetPtr(), c_sources[0], c_destinations[0]);

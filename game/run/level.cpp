@@ -26,6 +26,7 @@
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/spikes.h"
 #include "game/run/actors/weapon_pickup.h"
+#include "game/run/clamped_conversion.h"
 #include "game/run/coin_patterns.h"
 #include "game/run/interpolator.h"
 #include "game/run/level_chunk.h"
@@ -247,9 +248,9 @@ int Level::GetAbsoluteDistance() const
 {
     if (m_transitioning)
         return LevelDistance::Add(m_transitionDistance, m_accumulatedDistance);
-    int d = static_cast<int>(GetDistance());
-    if (d > static_cast<int>(Settings::TRANSITION_DISTANCE))
-        d -= static_cast<int>(Settings::TRANSITION_DISTANCE);
+    int d = ClampedInt(GetDistance());
+    if (d > ClampedInt(Settings::TRANSITION_DISTANCE))
+        d -= ClampedInt(Settings::TRANSITION_DISTANCE);
     return LevelDistance::Add(d, m_accumulatedDistance);
 }
 
@@ -623,7 +624,7 @@ void Level::Load(GameContext& game, int environment)
 void Level::RollPickupDistances()
 {
     const float start = Settings::POWERUP_DISTANCE_START;
-    m_nextWeaponDistance = static_cast<unsigned>(std::max(0.0f, start * Settings::DISTANCE_DIVISOR));
+    m_nextWeaponDistance = ClampedUnsigned(start * Settings::DISTANCE_DIVISOR);
     m_nextPowerUpDistance =
         RollDistance(Settings::POWERUP_DISTANCE_MIN, Settings::POWERUP_DISTANCE_MAX, 0.0f);
 }
@@ -842,7 +843,7 @@ void Level::UpdateNormalPlay(GameContext& game)
     if (d >= transition)
     {
         m_mode = Mode_TransitionStart;
-        m_transitionDistance = static_cast<int>(d);
+        m_transitionDistance = ClampedInt(d);
     }
     else if (d >= transition - 50.0f && m_musicFadeState == 2)
     {
@@ -865,8 +866,8 @@ void Level::UpdateTransitionStart(GameContext& game)
     m_nextHeartDistance = RollDistance(Settings::HEART_DISTANCE_MIN, Settings::HEART_DISTANCE_MAX, m);
     const float collectible = static_cast<float>(m_nextCollectibleDistance) -
                               Settings::TRANSITION_DISTANCE * Settings::DISTANCE_DIVISOR;
-    m_nextCollectibleDistance = static_cast<unsigned>(std::max(0.0f, collectible));
-    const int total = LevelDistance::Add(m_accumulatedDistance, static_cast<int>(GetDistance()));
+    m_nextCollectibleDistance = ClampedUnsigned(collectible);
+    const int total = LevelDistance::Add(m_accumulatedDistance, ClampedInt(GetDistance()));
     GameUnlockAchievement("DISTANCE", total);
     if (Hero::HasNeverFired())
         GameUnlockAchievement("NO_FIRE", total);
@@ -1105,8 +1106,9 @@ void Level::UpdateScroll(GameContext&, float)
         m_signOffset -= step / 2.0f;
         Settings::GAME_DT_ADDITIVE += Settings::GAME_DT_INCREMENTS;
 
-        const int d = static_cast<int>(GetDistance());
-        if (d / 1000 > m_speedUpCount)
+        // A distance past an int's range (absurd tuning) speeds nothing up.
+        const float distance = GetDistance();
+        if (distance < 2.0e9f && static_cast<int>(distance) / 1000 > m_speedUpCount)
         {
             Settings::LEVEL_VELOCITY_MAX += Settings::LEVEL_VELOCITY_EXTREMES_STEP;
             m_velocity += Settings::LEVEL_VELOCITY_EXTREMES_STEP;

@@ -11,6 +11,7 @@
 #include "game/run/actors/monster.h"
 #include "game/run/actors/spikes.h"
 #include "game/run/actors/weapon_pickup.h"
+#include "game/run/clamped_conversion.h"
 #include "game/run/coin_patterns.h"
 #include "game/run/interpolator.h"
 #include "game/run/level.h"
@@ -48,22 +49,6 @@ float LevelGenerationDivide(float a, float b)
     return b != 0.0f ? a / b : 0.0f;
 }
 
-// A float that has to become an integer: NaN and infinities are taken as 0 and the range is
-// clamped, so no tuning value can make the conversion undefined.
-int ToInt(float v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<int>(std::clamp(v, -2.0e9f, 2.0e9f));
-}
-
-unsigned ToUnsigned(float v)
-{
-    if (!std::isfinite(v) || v <= 0.0f)
-        return 0;
-    return static_cast<unsigned>(std::min(v, 4.0e9f));
-}
-
 float ScreenWidth()
 {
     return g_logicalWindowSize.width;
@@ -98,9 +83,9 @@ float Level::ClampHeight(float height) const
 
 float Level::HeightChange()
 {
-    const int range = ToInt((Settings::HEIGHT_CHANGE_MAX - Settings::HEIGHT_CHANGE_MIN) * 0.0625f);
+    const int range = ClampedInt((Settings::HEIGHT_CHANGE_MAX - Settings::HEIGHT_CHANGE_MIN) * 0.0625f);
     return static_cast<float>(
-        ToInt(Settings::HEIGHT_CHANGE_MIN + static_cast<float>(RandomMod(range)) * 16.0f));
+        ClampedInt(Settings::HEIGHT_CHANGE_MIN + static_cast<float>(RandomMod(range)) * 16.0f));
 }
 
 float Level::SpeedFraction(bool withMultiplier) const
@@ -112,18 +97,19 @@ float Level::SpeedFraction(bool withMultiplier) const
 
 int Level::GapWidth(float f, bool trainingFactor)
 {
-    float base =
-        static_cast<float>(ToInt(Settings::GAP_SIZE_MIN + std::max(f - 0.5f, 0.0f) * Settings::GAP_SIZE_MAX));
+    float base = static_cast<float>(
+        ClampedInt(Settings::GAP_SIZE_MIN + std::max(f - 0.5f, 0.0f) * Settings::GAP_SIZE_MAX));
     if (trainingFactor && Settings::TRAINING_WHEELS != 0.0f)
-        base = static_cast<float>(ToInt(base * 0.6f));
-    const int spread = ToInt(f * (Settings::GAP_SIZE_MAX - Settings::GAP_SIZE_MIN));
-    return LevelDistance::Add(ToInt(base), static_cast<int>(RandomMod(spread)));
+        base = static_cast<float>(ClampedInt(base * 0.6f));
+    const int spread = ClampedInt(f * (Settings::GAP_SIZE_MAX - Settings::GAP_SIZE_MIN));
+    return LevelDistance::Add(ClampedInt(base), static_cast<int>(RandomMod(spread)));
 }
 
 unsigned Level::RollDistance(float minimum, float maximum, float base) const
 {
     const float roll = static_cast<float>(Percent());
-    return ToUnsigned(base + (minimum + (maximum - minimum) * roll / 100.0f) * Settings::DISTANCE_DIVISOR);
+    return ClampedUnsigned(base +
+                           (minimum + (maximum - minimum) * roll / 100.0f) * Settings::DISTANCE_DIVISOR);
 }
 
 bool Level::NearTransition() const
@@ -140,7 +126,7 @@ void Level::RollMonsterSlots()
     const float p = m_onBike ? Settings::BIKE_MONSTER_PROBABILITY : Settings::MONSTER_PROBABILITY;
     for (uint8_t& slot : m_monsterSlots)
     {
-        slot = RandomMod(100) > ToInt(100.0f - p) ? 1 : 0;
+        slot = RandomMod(100) > ClampedInt(100.0f - p) ? 1 : 0;
         if (!(m_onBike && Settings::BIKE_MONSTER_PROBABILITY == 0.0f) &&
             (m_onBike || Settings::MONSTER_PROBABILITY != 0.0f) && Settings::MONSTER_MULTIPLIER > 1.0f)
             slot = 1;
@@ -157,7 +143,7 @@ bool Level::AddChunk(LevelChunk* chunk)
     node->next = nullptr;
     m_chunks.AddTail(node);
     chunk->node = node;
-    m_interpolator->AddChunkNode(chunk, ToInt(chunk->startHeight), chunk->GetWidthValue());
+    m_interpolator->AddChunkNode(chunk, ClampedInt(chunk->startHeight), chunk->GetWidthValue());
     return true;
 }
 
@@ -195,7 +181,7 @@ void Level::UpdateZones(GameContext& game, LevelChunk*)
 {
     if (m_safePhase != 0)
     {
-        if (m_zoneCounter >= ToInt(Settings::SAFE_SIZE + m_safeBonus) + m_extraSafeChunks)
+        if (m_zoneCounter >= ClampedInt(Settings::SAFE_SIZE + m_safeBonus) + m_extraSafeChunks)
         {
             m_zoneCounter = 0;
             m_safePhase = 0;
@@ -207,11 +193,11 @@ void Level::UpdateZones(GameContext& game, LevelChunk*)
             m_stepUpPlaced = m_stepDownPlaced = m_gapPlaced = 0;
             m_spikesLeft = 0;
             RollMonsterSlots();
-            m_specialMonster = Percent() > ToInt(100.0f - Settings::MONSTER_SPEC_PROBAB) ? 1 : 0;
+            m_specialMonster = Percent() > ClampedInt(100.0f - Settings::MONSTER_SPEC_PROBAB) ? 1 : 0;
             InitGapSpikeProbability(game);
         }
     }
-    else if (m_zoneCounter >= ToInt(Settings::DANGER_SIZE + m_dangerBonus) && m_spikesLeft <= 0)
+    else if (m_zoneCounter >= ClampedInt(Settings::DANGER_SIZE + m_dangerBonus) && m_spikesLeft <= 0)
     {
         m_safePhase = 1;
         m_zoneCounter = 0;
@@ -234,23 +220,23 @@ void Level::InitGapSpikeProbability(GameContext&)
     m_featureOffset = 0;
 
     const int r = Percent();
-    const int g = ToInt(m_onBike ? Settings::PROBABILITY_GAP_BIKE : Settings::PROBABILITY_GAP);
-    int s = g + ToInt(Settings::PROBABILITY_SPIKES);
-    int c = s + ToInt(Settings::POISONCLOUD_PROBABILITY);
+    const int g = ClampedInt(m_onBike ? Settings::PROBABILITY_GAP_BIKE : Settings::PROBABILITY_GAP);
+    int s = g + ClampedInt(Settings::PROBABILITY_SPIKES);
+    int c = s + ClampedInt(Settings::POISONCLOUD_PROBABILITY);
     if (c > 100)
     {
         const float k = LevelGenerationDivide(static_cast<float>(100 - g),
                                Settings::PROBABILITY_SPIKES + Settings::POISONCLOUD_PROBABILITY);
-        s = g + ToInt(Settings::PROBABILITY_SPIKES * k);
-        c = s + ToInt(Settings::POISONCLOUD_PROBABILITY * k);
+        s = g + ClampedInt(Settings::PROBABILITY_SPIKES * k);
+        c = s + ClampedInt(Settings::POISONCLOUD_PROBABILITY * k);
     }
-    const int n = ToInt(Settings::DANGER_SIZE + m_dangerBonus);
+    const int n = ClampedInt(Settings::DANGER_SIZE + m_dangerBonus);
 
     if (r >= 0 && r <= g - 1 && m_noGap == 0)
     {
         m_heightZone = 1;
-        const int up = ToInt(Settings::PROBABILITY_UP);
-        const int down = ToInt(Settings::PROBABILITY_DOWN);
+        const int up = ClampedInt(Settings::PROBABILITY_UP);
+        const int down = ClampedInt(Settings::PROBABILITY_DOWN);
         // A step the ground cannot take is drawn again; the redraws are bounded, so tuning where
         // every roll asks for a refused step ends in a gap instead of looping for ever.
         int kind = 3;
@@ -289,7 +275,8 @@ void Level::InitGapSpikeProbability(GameContext&)
         else if (m_zoneKind == 3)
         {
             const float f = SpeedFraction(false);
-            const int bound = std::max(1, n - ToInt(f * (Settings::GAP_SIZE_MAX - Settings::GAP_SIZE_MIN)));
+            const int bound =
+                std::max(1, n - ClampedInt(f * (Settings::GAP_SIZE_MAX - Settings::GAP_SIZE_MIN)));
             int v = static_cast<int>(RandomMod(bound));
             v -= v % 2;
             m_featureOffset = v == 0 ? 2 : v;
@@ -320,16 +307,17 @@ void Level::AddZombies(LevelChunk* chunk)
     for (int half = 0; half < 2; ++half)
     {
         if (chunk->halfDanger[half] != 1 || chunk->IsSlopeFoot() || m_zoneCounter < 3 ||
-            AreBombsNearby(ToInt(m_cursor)))
+            AreBombsNearby(ClampedInt(m_cursor)))
             continue;
         if (first)
         {
             first = false;
             if (m_monsterIndex >= 0 && m_monsterIndex < c_monsterSlots &&
-                m_monsterSlots[m_monsterIndex] != 0 && m_monsterIndex < ToInt(Settings::MONSTER_MAX_PER_ZONE))
+                m_monsterSlots[m_monsterIndex] != 0 &&
+                m_monsterIndex < ClampedInt(Settings::MONSTER_MAX_PER_ZONE))
             {
                 const int type = Monster::GetMonsterTypeToSpawn(m_environment);
-                const int count = type == 2 ? 1 : std::max(ToInt(Settings::MONSTER_MULTIPLIER), 1);
+                const int count = type == 2 ? 1 : std::max(ClampedInt(Settings::MONSTER_MULTIPLIER), 1);
                 for (int k = 0; k < count && type > 0; ++k)
                 {
                     Actor* monster = ActorManager::Create(type);
@@ -357,10 +345,10 @@ void Level::AddZombies(LevelChunk* chunk)
             }
             ++m_monsterIndex;
         }
-        if (m_specialCount < ToInt(Settings::MONSTER_SPEC_MAX_PER_ZONE))
+        if (m_specialCount < ClampedInt(Settings::MONSTER_SPEC_MAX_PER_ZONE))
         {
             ++m_specialCount;
-            if (Percent() > ToInt(100.0f - Settings::MONSTER_SPEC_PROBAB))
+            if (Percent() > ClampedInt(100.0f - Settings::MONSTER_SPEC_PROBAB))
                 chunk->dropper = 1;
         }
     }
@@ -380,8 +368,9 @@ bool Level::AddSpikes(LevelChunk* chunk)
                 continue;
             const float g = SpeedFraction(true) * 0.8f;
             const int run =
-                ToInt(Settings::SPIKE_RUN_MIN + std::max(g - 0.5f, 0.0f) * Settings::SPIKE_RUN_MAX) +
-                static_cast<int>(RandomMod(ToInt(g * (Settings::SPIKE_RUN_MAX - Settings::SPIKE_RUN_MIN))));
+                ClampedInt(Settings::SPIKE_RUN_MIN + std::max(g - 0.5f, 0.0f) * Settings::SPIKE_RUN_MAX) +
+                static_cast<int>(
+                    RandomMod(ClampedInt(g * (Settings::SPIKE_RUN_MAX - Settings::SPIKE_RUN_MIN))));
             m_spikesStarted = 1;
             m_spikesLeft = run;
             m_spikeAnchor = _Vector2<float>(chunk->x + static_cast<float>(run) * 16.0f - 32.0f,
@@ -530,14 +519,14 @@ bool Level::CanRechargeVehicle(GameContext&)
         return true;
     if (Settings::NO_VEHICLE_RECHARGE != 0.0f)
     {
-        const int here = LevelDistance::Add(m_accumulatedDistance, ToInt(GetDistance()));
+        const int here = LevelDistance::Add(m_accumulatedDistance, ClampedInt(GetDistance()));
         const float roll = static_cast<float>(Percent());
         const float span =
             (Settings::POWERUP_DISTANCE_MIN +
              (Settings::POWERUP_DISTANCE_MAX - Settings::POWERUP_DISTANCE_MIN) * roll / 100.0f) *
                 Settings::DISTANCE_DIVISOR -
             m_distanceOrigin;
-        m_nextWeaponDistance = ToUnsigned(static_cast<float>(here + ToInt(span)));
+        m_nextWeaponDistance = ClampedUnsigned(static_cast<float>(here + ClampedInt(span)));
         return false;
     }
     const float most = static_cast<float>(GameStatForLevel(weapon == 5 ? 2 : 3, 0));
@@ -563,8 +552,8 @@ bool Level::AddWeaponCrate(GameContext& game, LevelChunk* chunk, float m)
                         (Settings::POWERUP_DISTANCE_MAX - Settings::POWERUP_DISTANCE_MIN) * roll / 100.0f) *
                            Settings::DISTANCE_DIVISOR -
                        m_distanceOrigin;
-    m_nextWeaponDistance = ToUnsigned(m + static_cast<float>(ToInt(span)));
-    m_extraSafeChunks = ToInt(Settings::BIKE_SAFE_SIZE);
+    m_nextWeaponDistance = ClampedUnsigned(m + static_cast<float>(ClampedInt(span)));
+    m_extraSafeChunks = ClampedInt(Settings::BIKE_SAFE_SIZE);
     m_safePhase = 1;
     m_zoneCounter = 0;
     m_stepUpPlaced = m_stepDownPlaced = m_gapPlaced = 0;
@@ -587,7 +576,7 @@ bool Level::AddPowerUpCrate(GameContext&, LevelChunk* chunk, float m)
     const int type = WeaponPickup::GetCrateContent(crate);
     const std::string name = type == 11 ? "bubble" : type == 10 ? "magnet" : "";
     UpdatePowerUpList(name);
-    float next = static_cast<float>(ToUnsigned(m));
+    float next = static_cast<float>(ClampedUnsigned(m));
     if (m_powerUps.empty())
     {
         // Members of anything but an object are not asked for: the JSON library throws on those
@@ -602,17 +591,17 @@ bool Level::AddPowerUpCrate(GameContext&, LevelChunk* chunk, float m)
         // The span in floats: two whole numbers from the settings may differ by more than an int.
         const float span = static_cast<float>(maxDist) - static_cast<float>(minDist);
         next += static_cast<float>(
-            ToInt((static_cast<float>(minDist) + span * roll / 100.0f) * Settings::DISTANCE_DIVISOR -
-                  m_distanceOrigin));
+            ClampedInt((static_cast<float>(minDist) + span * roll / 100.0f) * Settings::DISTANCE_DIVISOR -
+                       m_distanceOrigin));
     }
     else
     {
         const int roll = Percent();
-        next += static_cast<float>(
-            ToInt(static_cast<float>(roll * 25 / 100 + 25) * Settings::DISTANCE_DIVISOR - m_distanceOrigin));
+        next += static_cast<float>(ClampedInt(
+            static_cast<float>(roll * 25 / 100 + 25) * Settings::DISTANCE_DIVISOR - m_distanceOrigin));
     }
-    m_nextPowerUpDistance = ToUnsigned(next);
-    m_extraSafeChunks = ToInt(Settings::BIKE_SAFE_SIZE);
+    m_nextPowerUpDistance = ClampedUnsigned(next);
+    m_extraSafeChunks = ClampedInt(Settings::BIKE_SAFE_SIZE);
     m_safePhase = 1;
     m_zoneCounter = 0;
     m_stepUpPlaced = m_stepDownPlaced = m_gapPlaced = 0;
@@ -810,7 +799,7 @@ void Level::GenerateLevelChunks(GameContext& game)
     }
 
     if (Settings::SKY_MODE != 0.0f && !m_tutorial && m_poisonStarted == 0 &&
-        (LevelDistance::Add(m_accumulatedDistance, ToInt(GetDistance()))) % 10 == 0)
+        (LevelDistance::Add(m_accumulatedDistance, ClampedInt(GetDistance()))) % 10 == 0)
     {
         Actor* cloud = ActorManager::Create(2);
         if (cloud != nullptr)
@@ -1157,9 +1146,9 @@ void Level::GenerateFirstLevelChunks(GameContext& game)
                  (Settings::POWERUP_DISTANCE_MAX - Settings::POWERUP_DISTANCE_MIN) * roll / 100.0f) *
                     Settings::DISTANCE_DIVISOR -
                 m_distanceOrigin;
-            m_nextWeaponDistance =
-                ToUnsigned(static_cast<float>(m_nextWeaponDistance) + static_cast<float>(ToInt(span)));
-            m_extraSafeChunks = ToInt(Settings::BIKE_SAFE_SIZE);
+            m_nextWeaponDistance = ClampedUnsigned(static_cast<float>(m_nextWeaponDistance) +
+                                                   static_cast<float>(ClampedInt(span)));
+            m_extraSafeChunks = ClampedInt(Settings::BIKE_SAFE_SIZE);
             m_safePhase = 1;
             m_zoneCounter = 0;
             m_stepUpPlaced = m_stepDownPlaced = m_gapPlaced = 0;
@@ -1197,7 +1186,7 @@ void Level::GenerateFirstLevelChunks(GameContext& game)
     // The opening spike run.
     if (Settings::PROBABILITY_SPIKES > 0.0f && Settings::TRAINING_WHEELS == 0.0f)
     {
-        int spikes = ToInt(Settings::SPIKE_RUN_MIN);
+        int spikes = ClampedInt(Settings::SPIKE_RUN_MIN);
         // A run longer than the node pool could hold would only be cut short by it.
         spikes = std::min(spikes, 2 * c_nodePoolSize);
         while (spikes > 0)

@@ -61,11 +61,9 @@ TEST_F(ActionFixture, AMoveEndsInTheStepThatPassesItsTimeAtTheDestinationHidden)
     ASSERT_NE(Action::AddAction(flier, from, to, 0.8f, [&] { ++completed; }, false), nullptr);
     const _Vector2<float> goal = OnScreen(to);
     int steps = 0;
-    float elapsed = 0.0f;
     while (Action::GetCount() > 0 && steps < 100)
     {
         Action::UpdateAll(0.016f);
-        elapsed += 0.016f;
         ++steps;
         if (Action::GetCount() > 0)
         {

@@ -77,11 +77,9 @@ int BubbleCapacity()
     const Json::Value& settings = GameOnlineSettings();
     if (!settings.isObject())
         return 500;
-    const Json::Value* powerUps = settings.find("powerups", "powerups" + 8);
-    const Json::Value* bubble =
-        powerUps != nullptr && powerUps->isObject() ? powerUps->find("bubble", "bubble" + 6) : nullptr;
-    const Json::Value* distance =
-        bubble != nullptr && bubble->isObject() ? bubble->find("distance", "distance" + 8) : nullptr;
+    const Json::Value* powerUps = FindMember(settings, "powerups");
+    const Json::Value* bubble = powerUps != nullptr ? FindMember(*powerUps, "bubble") : nullptr;
+    const Json::Value* distance = bubble != nullptr ? FindMember(*bubble, "distance") : nullptr;
     return distance != nullptr && distance->isInt() ? distance->asInt() : 500;
 }
 } // namespace

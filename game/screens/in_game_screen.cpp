@@ -151,12 +151,12 @@ void InGameScreen::UpdatePips(GameContext& game, int maximumLife, int shown)
     const int total = enabled > c_pipCount ? enabled : c_pipCount;
     SmartPtr<Lattice::DataSource>& source = Root().Source();
     const Json::Value& data = source->GetData();
-    const Json::Value* pips = data.isObject() ? data.find("Pips", "Pips" + 4) : nullptr;
+    const Json::Value* pips = FindMember(data, "Pips");
     bool same = pips != nullptr && pips->isArray() && pips->size() >= static_cast<Json::ArrayIndex>(total);
     for (int i = 0; same && i < total; ++i)
     {
         const Json::Value& entry = (*pips)[static_cast<Json::ArrayIndex>(i)];
-        const Json::Value* old = entry.isObject() ? entry.find("IsEnabled", "IsEnabled" + 9) : nullptr;
+        const Json::Value* old = FindMember(entry, "IsEnabled");
         same = old != nullptr && old->isBool() && old->asBool() == (i < enabled);
     }
     if (same)

@@ -9,6 +9,12 @@
 
 #include <cstring>
 
+// The member `key` of `value`, or null when `value` is not an object or has no such member.
+inline const Json::Value* FindMember(const Json::Value& value, const char* key)
+{
+    return value.isObject() ? value.find(key, key + std::strlen(key)) : nullptr;
+}
+
 // Writes keys of one data source, at its root or in one record below it, that the run's screens
 // feed every frame. A value already there is left alone: the screen's bindings hear nothing and no
 // text is made, so a frame whose values have not changed writes nothing. A changed value is shown

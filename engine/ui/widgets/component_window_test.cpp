@@ -185,7 +185,8 @@ TEST_F(Window, TheMiddleIsOpaqueOnlyWhenTheWindowIs)
 
 TEST_F(Window, WithoutTheNinePatchItDrawsAsATexture)
 {
-    const auto same = [this](ComponentTexture& t) {
+    const auto same = [](ComponentTexture& t)
+    {
         Set(t, "texture", AsciiString("ui/panel.tex"));
         Set(t, "drawninepatch", false);
         t.SetPosition(_Vector3<float>(30, 40, 0));

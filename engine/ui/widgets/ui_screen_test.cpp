@@ -206,8 +206,9 @@ TEST_F(UIScreenFixture, EnablingAnUnboundHandleLoadsAtOnceAndDisablingLoadsNothi
 
 TEST_F(UIScreenFixture, UnloadingOrDeletingTheScreenLeavesTheHandleListeningForTheNextOne)
 {
-    CountingScreen handle("Pause");
+    // Declared first: the handle's callbacks, which write it, go with the handle.
     bool destroyed = false;
+    CountingScreen handle("Pause");
     handle.GetCallbacks().AddUICallback(new NamedCallback("Resume", &destroyed));
     handle.Load(true, false);
     ComponentScreen* first = handle.GetScreenPtr();

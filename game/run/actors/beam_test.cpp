@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace
@@ -183,12 +184,16 @@ TEST_F(BeamTest, APrimaryLeftBehindTheHeroIsReplacedByTheFurthestDraggedSecondar
         [](const Beam::Secondary& a, const Beam::Secondary& b) { return a.progress < b.progress; });
     Monster* next = furthest->monster;
     FixtureMonster* old = monsters[0];
+    // The primary put behind may go in the same update; its flag outlives this test's body, which
+    // ends before the fixture's monsters do.
+    const auto oldGone = std::make_shared<bool>(false);
+    old->onDelete = [oldGone](FixtureMonster&) { *oldGone = true; };
     // Held at this offset from the hero, the primary is put behind the gun at its next update.
     old->holdOffset.x = -300.0f;
     Frame(true);
     EXPECT_EQ(beam->primary, next);
     EXPECT_EQ(next->held, 1);
-    EXPECT_EQ(old->held, 0);
+    EXPECT_TRUE(*oldGone || old->held == 0);
     EXPECT_EQ(beam->secondaryCount, 2);
 }
 

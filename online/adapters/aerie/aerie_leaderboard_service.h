@@ -72,7 +72,7 @@ public:
 
     // The size asked for; the page holds fewer rows when the board ends on it.
     unsigned int GetPageSize() const { return m_pageSize; }
-    LeaderboardViewOptions GetOptions() const { return m_options; }
+    LeaderboardViewOptions GetOptions() const override { return m_options; }
     // The rows of this page's place on the board.
     void Fill(const Aerie::UserLeaderboard& board, AeriePlayers& players);
     std::vector<AerieLeaderboardEntry>& Entries() { return m_entries; }

@@ -133,6 +133,9 @@ public:
     // Comparison.
     bool operator!=(const IValue& other) const override { return !(*this == other); }
     bool operator==(const IValue& other) const override;
+    // Two values of this type compare through the interface's comparison: without it, C++20 also
+    // reads `a == b` reversed, as `b == a`, and finds both equally good.
+    bool operator==(const JsonValue& other) const { return *this == static_cast<const IValue&>(other); }
     bool operator<(const IValue& other) const override;
     bool operator>(const IValue& other) const override;
     bool operator<=(const IValue& other) const override;

@@ -109,7 +109,7 @@ public:
     const std::vector<StrongPtr<PaymentMethod>>& GetPaymentMethods() const { return m_methods; }
 
 private:
-    Client* m_owner = nullptr;
+    [[maybe_unused]] Client* m_owner = nullptr;
     CatalogueSystem* m_system = nullptr;
     std::string m_referenceId;
     std::vector<std::string> m_tags;
@@ -140,7 +140,7 @@ public:
     void ReadStaticData(IValue& element);
 
 private:
-    Client* m_owner = nullptr;
+    [[maybe_unused]] Client* m_owner = nullptr;
     std::string m_referenceId;
     std::string m_name;
     std::vector<std::string> m_itemIds;

@@ -44,7 +44,7 @@ private:
     };
     const Entry* Find(const char* catalogueId) const;
 
-    Client* m_owner = nullptr;
+    [[maybe_unused]] Client* m_owner = nullptr;
     std::string m_id;
     std::map<std::string, Entry, std::less<>> m_entries;
 };

@@ -313,9 +313,9 @@ void AchievementService_GameCenter::Merge(const std::vector<std::pair<std::strin
     RecordOf(user);
     for (const auto& [identifier, percent] : reported)
     {
-        const auto definition =
-            std::find_if(m_definitions.begin(), m_definitions.end(), [&](const auto& candidate)
-                         { return identifier == candidate->GetProviderID(); });
+        const auto definition = std::find_if(m_definitions.begin(), m_definitions.end(),
+                                             [&id = identifier](const auto& candidate)
+                                             { return id == candidate->GetProviderID(); });
         if (definition == m_definitions.end())
             continue;
         const int value = static_cast<int>(percent / 100.0 * (*definition)->GetMaxProgress());

@@ -89,7 +89,7 @@ public:
     IFriends* GetFriendList(User* user) const override;
 
 private:
-    Provider_GameCenter* m_provider;
+    [[maybe_unused]] Provider_GameCenter* m_provider;
     mutable std::map<std::string, std::unique_ptr<Friends_GameCenter>> m_lists;
 };
 } // namespace Plinth

@@ -446,7 +446,7 @@ bool LeaderboardView_GameCenter::LookUp(const User* user, const RankDelegate& de
     board.SetPlayerScope(rank && m_globality == LeaderboardGlobality_Friends ? GameKit::Leaderboard::PlayerScopeFriendsOnly
                                                                              : GameKit::Leaderboard::PlayerScopeGlobal);
     board.LoadScores(
-        [this, alive, delegate, id, rank](const GameKit::Leaderboard::Answer* answer, const GameKit::Error* error)
+        [alive, delegate, id, rank](const GameKit::Leaderboard::Answer* answer, const GameKit::Error* error)
         {
             std::shared_ptr<GameKit::Leaderboard::Answer> held = error == nullptr ? Held(answer) : nullptr;
             const bool failed = error != nullptr;
@@ -495,7 +495,7 @@ void Leaderboard_GameCenter::SubmitScore(const User*, long long score, const cha
     report.value = score;
     const std::string category = m_category;
     report.ReportScore(
-        [this, alive, completion, score, category](const GameKit::Error* error)
+        [alive, completion, score, category](const GameKit::Error* error)
         {
             if (completion.IsEmpty())
                 return;

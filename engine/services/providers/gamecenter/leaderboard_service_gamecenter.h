@@ -189,7 +189,7 @@ public:
     }
 
 private:
-    Provider_GameCenter* m_provider;
+    [[maybe_unused]] Provider_GameCenter* m_provider;
     std::vector<std::unique_ptr<Leaderboard_GameCenter>> m_boards;
 };
 } // namespace Plinth

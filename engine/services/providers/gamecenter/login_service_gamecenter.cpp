@@ -221,7 +221,7 @@ void LoginService_GameCenter::LoadPlayerData(const std::vector<std::string>& ids
     const GameCenter::Lifetime::Token alive = m_lifetime.GetToken();
     GameKit::Player::LoadPlayersForIdentifiers(
         ids,
-        [this, alive, user](const std::vector<GameKit::Player>* players, const GameKit::Error*)
+        [alive, user](const std::vector<GameKit::Player>* players, const GameKit::Error*)
         {
             if (players == nullptr)
                 return;

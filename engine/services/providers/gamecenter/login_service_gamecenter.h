@@ -63,7 +63,7 @@ private:
     void OpenGameCenter();
 
     bool m_authenticationViewShown = false;
-    Provider_GameCenter* m_provider;
+    [[maybe_unused]] Provider_GameCenter* m_provider;
     mutable int m_state = LoggedOut;
     GameCenter::Lifetime m_lifetime;
 };
