@@ -50,7 +50,8 @@ case "$sanitize" in
         # the one that shows a file missing an include of its own.
         # It is clang's build, as the fuzz build is: with this gcc, every undefined-behaviour check's
         # record is itself a global the address sanitizer pads and describes, and those were half of
-        # each test program (the folder was 8.4 GB; clang's is under half of it, and compiles faster).
+        # each test program (the folder was 8.4 GB, clang's is 3.6 GB; cold, clang took about a
+        # minute longer to build it on seven cores).
         plinth_build "$dir" "${content_tools[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_WHOLE=ON -DPLINTH_UNITY=ON
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
         # The leak checker's tracer scans each thread's dynamic TLS blocks as the sanitizer
