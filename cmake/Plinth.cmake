@@ -163,6 +163,13 @@ function(plinth_test_header)
   # every program that shares it define it, so that it serves the programs that link the window
   # library and the others alike (with the GNU extensions on, it changes nothing the headers declare).
   target_compile_definitions(plinth_test_header PRIVATE _REENTRANT)
+  # clang writes the headers' modification times into the precompiled header, and the build writes
+  # the header's own list afresh in every new build folder: each folder's header then differed, and
+  # the compiler cache, which hashes the header a compile reads, missed for every test file of a
+  # warm build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(plinth_test_header PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   target_precompile_headers(plinth_test_header PRIVATE
     <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional>
     <map> <memory> <sstream> <string> <vector>)

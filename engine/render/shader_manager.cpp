@@ -113,6 +113,24 @@ bool _ContainsText(const char* text, const char* part)
     return text && std::strstr(text, part) != nullptr;
 }
 
+// Whether a shader file's text holds the name; an unreadable file holds nothing.
+bool _SourceMentions(const std::string& path, const char* name)
+{
+    File file(path.c_str(), FileOpenMode::Read, 0);
+    if (path.empty() || !file.Open())
+        return false;
+    std::string text(file.Size(), '\0');
+    const bool read = text.empty() || file.Read(text.data(), static_cast<unsigned>(text.size()));
+    file.Close();
+    return read && text.find(name) != std::string::npos;
+}
+
+bool _DisplayAlphaTestOn()
+{
+    const DisplayManager* display = DisplayManager::GetInstance();
+    return display != nullptr && display->GetAlphaTest();
+}
+
 // Sends one matrix uniform unless the last value sent (by any program) is the same and nothing forces
 // it: on a program switch the new program's uniforms hold whatever it was last given.
 bool _UploadMatrix(int32_t location, const _Matrix44<float>& matrix, _Matrix44<float>& cache, bool force)
@@ -670,6 +688,8 @@ void GLES2ShaderManager::DeviceReset(DisplayManager*)
     m_boundProgram = nullptr;
     for (auto& [index, program] : m_programs)
         program->LoadProgram();
+    for (auto& [index, program] : m_alphaTestPrograms)
+        program->LoadProgram();
 }
 
 GLES2Program* GLES2ShaderManager::LoadProgram(const char* name, PROGRAM_INDEX index,
@@ -729,7 +749,57 @@ GLES2Program* GLES2ShaderManager::LoadProgram(const char* name, PROGRAM_INDEX in
     {
         m_programs[index] = program;
     }
+    if (!_LoadAlphaTestProgram(program, index, defines))
+        return nullptr;
     return program;
+}
+
+bool GLES2ShaderManager::_LoadAlphaTestProgram(GLES2Program* program, PROGRAM_INDEX index,
+                                               const DefineList* defines)
+{
+    _DeleteAlphaTestProgram(index);
+    // Custom programs keep one build: an effect resolves its properties' locations against the
+    // program it first binds, once.
+    if (index > 5 || !_SourceMentions(program->GetFragmentPath(), c_displayAlphaTestDefine))
+        return true;
+    DefineList withTest;
+    if (defines)
+        withTest = *defines;
+    withTest.AddDefine(AsciiString(c_displayAlphaTestDefine));
+    GLES2Program* testing = new GLES2Program(program->GetName(), index, &withTest);
+    if (testing->LoadProgram())
+    {
+        m_alphaTestPrograms[index] = testing;
+        return true;
+    }
+    // A program whose alpha test does not build is refused whole: drawn untested, a cut-out would
+    // show the quads around it.
+    if (m_firstFailure.empty())
+        m_firstFailure = testing->GetFailure();
+    delete testing;
+    if (program == m_boundProgram)
+    {
+        m_boundProgram = nullptr;
+        m_boundIndex = -1;
+    }
+    m_programs.erase(index);
+    delete program;
+    return false;
+}
+
+void GLES2ShaderManager::_DeleteAlphaTestProgram(PROGRAM_INDEX index)
+{
+    auto found = m_alphaTestPrograms.find(index);
+    if (found == m_alphaTestPrograms.end())
+        return;
+    if (found->second == m_boundProgram)
+    {
+        m_boundProgram->Unbind();
+        m_boundProgram = nullptr;
+        m_boundIndex = -1;
+    }
+    delete found->second;
+    m_alphaTestPrograms.erase(found);
 }
 
 GLES2Program* GLES2ShaderManager::GetProgram(PROGRAM_INDEX index) const
@@ -738,9 +808,21 @@ GLES2Program* GLES2ShaderManager::GetProgram(PROGRAM_INDEX index) const
     return found == m_programs.end() ? nullptr : found->second;
 }
 
+GLES2Program* GLES2ShaderManager::GetAlphaTestProgram(PROGRAM_INDEX index) const
+{
+    auto found = m_alphaTestPrograms.find(index);
+    return found == m_alphaTestPrograms.end() ? nullptr : found->second;
+}
+
 bool GLES2ShaderManager::BindProgram(PROGRAM_INDEX index)
 {
-    if (index == m_boundIndex && m_boundProgram)
+    GLES2Program* program = GetProgram(index);
+    if (program && _DisplayAlphaTestOn())
+    {
+        if (GLES2Program* testing = GetAlphaTestProgram(index))
+            program = testing;
+    }
+    if (program && program == m_boundProgram)
     {
         m_boundProgram->RefreshConstants(false);
         return false;
@@ -749,7 +831,6 @@ bool GLES2ShaderManager::BindProgram(PROGRAM_INDEX index)
         m_boundProgram->Unbind();
     m_boundProgram = nullptr;
     m_boundIndex = -1;
-    GLES2Program* program = GetProgram(index);
     // An index with no program leaves nothing bound; the draw that asked for it draws nothing.
     if (!program)
         return false;
@@ -823,6 +904,9 @@ void GLES2ShaderManager::ClearPrograms()
     for (auto& [index, program] : m_programs)
         delete program;
     m_programs.clear();
+    for (auto& [index, program] : m_alphaTestPrograms)
+        delete program;
+    m_alphaTestPrograms.clear();
     m_nextCustomIndex = 6;
     m_firstFailure.clear();
 }

@@ -180,18 +180,25 @@ public:
     virtual void DeviceLost(DisplayManager* device);
     virtual void DeviceReset(DisplayManager* device);
 
-    // Null when no candidate source pair builds; the reason is logged (each distinct one once).
+    // Null when no candidate source pair builds; the reason is logged (each distinct one once). A
+    // fixed slot's fragment source that names c_displayAlphaTestDefine is built a second time with it
+    // defined, and BindProgram binds that build in the slot's place while the display's alpha test is
+    // on (a custom program's source tests alpha by the uniforms alone).
     GLES2Program* LoadProgram(const char* name, PROGRAM_INDEX index, const DefineList* defines);
+    static constexpr const char* c_displayAlphaTestDefine = "DISPLAY_ALPHA_TEST";
     // The reason the first program that failed to build since the programs were last cleared did
     // so, or empty: content without which nothing draws is found out while loading, not as a black
     // screen.
     const std::string& GetFirstFailure() const { return m_firstFailure; }
-    // True when another program became bound.
+    // True when another program became bound: the index's program, or its alpha-testing build while
+    // the display's alpha test is on.
     bool BindProgram(PROGRAM_INDEX index);
     GLES2Program* GetBoundProgram() const { return m_boundProgram; }
     PROGRAM_INDEX GetBoundIndex() const { return m_boundIndex; }
     // Null when nothing is loaded at the index.
     GLES2Program* GetProgram(PROGRAM_INDEX index) const;
+    // The fixed slot's alpha-testing build, or null when its source has none.
+    GLES2Program* GetAlphaTestProgram(PROGRAM_INDEX index) const;
 
     void SetWorldMatrix(const _Matrix44<float>* matrix);
     void SetViewMatrix(const _Matrix44<float>* matrix);
@@ -219,7 +226,15 @@ public:
 private:
     GLES2ShaderManager();
 
+    // Builds (or drops) the alpha-testing build of the program just loaded at the index.
+    bool _LoadAlphaTestProgram(GLES2Program* program, PROGRAM_INDEX index, const DefineList* defines);
+    void _DeleteAlphaTestProgram(PROGRAM_INDEX index);
+
     std::map<PROGRAM_INDEX, GLES2Program*> m_programs;
+    // Sources that test alpha only when built for it: a shader that may discard loses its early depth
+    // test on tiled GPUs, and a software rasteriser shades every fragment through the test, which is
+    // off for nearly every draw (a headless run of the game took two fifths less time without it).
+    std::map<PROGRAM_INDEX, GLES2Program*> m_alphaTestPrograms;
     PROGRAM_INDEX m_nextCustomIndex = 6;
     PROGRAM_INDEX m_boundIndex = -1;
     GLES2Program* m_boundProgram = nullptr;

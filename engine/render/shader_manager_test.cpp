@@ -159,7 +159,13 @@ TEST_F(ShaderPrograms, TheContentProgramsBuildWithTheirStandardInputs)
         EXPECT_GE(program->GetStandardLocation(GLES2Program::U_WORLDMATRIX), 0);
         EXPECT_GE(program->GetStandardLocation(GLES2Program::U_PROJECTIONMATRIX), 0);
         EXPECT_GE(program->GetStandardLocation(GLES2Program::U_DISPLAYCOLOUR), 0);
-        EXPECT_GE(program->GetStandardLocation(GLES2Program::U_ALPHATESTFUNC), 0);
+        // The alpha test is built into a second program of the same slot only.
+        EXPECT_LT(program->GetStandardLocation(GLES2Program::U_ALPHATESTFUNC), 0);
+        const GLES2Program* testing = Shaders()->GetAlphaTestProgram(e.index);
+        ASSERT_NE(testing, nullptr);
+        EXPECT_EQ(testing->GetIndex(), e.index);
+        EXPECT_GE(testing->GetStandardLocation(GLES2Program::U_ALPHATESTFUNC), 0);
+        EXPECT_GE(testing->GetStandardLocation(GLES2Program::U_ALPHATESTREF), 0);
         EXPECT_EQ(program->GetStandardLocation(GLES2Program::IN_UV) >= 0, e.textured);
         EXPECT_EQ(program->GetStandardLocation(GLES2Program::U_DIFFUSETEXTURE) >= 0, e.textured);
         EXPECT_EQ(program->GetStandardLocation(GLES2Program::IN_VERTEXCOLOUR) >= 0, e.vertexColour);
@@ -186,6 +192,9 @@ TEST_F(ShaderPrograms, TheContentProgramsBuildWithTheirStandardInputs)
         EXPECT_GT(program->GetIndex(), 6);
         EXPECT_GE(program->GetStandardLocation(GLES2Program::U_DIFFUSETEXTURE), 0);
         EXPECT_GE(program->GetStandardLocation(GLES2Program::IN_VERTEXCOLOUR), 0);
+        // An effect's properties are resolved against its one program, which tests alpha itself.
+        EXPECT_EQ(Shaders()->GetAlphaTestProgram(program->GetIndex()), nullptr);
+        EXPECT_GE(program->GetStandardLocation(GLES2Program::U_ALPHATESTFUNC), 0);
     }
     // The added colour rides in the normal stream of the user interface's vertices.
     EXPECT_GE(Shaders()->LoadProgram("addColour", 6, nullptr)->GetStandardLocation(GLES2Program::IN_NORMAL),
@@ -194,12 +203,17 @@ TEST_F(ShaderPrograms, TheContentProgramsBuildWithTheirStandardInputs)
     // A reset rebuilds every program in place and forgets the binding.
     ASSERT_TRUE(Shaders()->BindProgram(0));
     GLES2Program* unlit = Shaders()->GetProgram(0);
+    GLES2Program* unlitTesting = Shaders()->GetAlphaTestProgram(0);
     const unsigned before = unlit->GetGLProgram();
+    const unsigned testingBefore = unlitTesting->GetGLProgram();
     Shaders()->DeviceReset(nullptr);
     EXPECT_EQ(Shaders()->GetBoundProgram(), nullptr);
     EXPECT_EQ(Shaders()->GetProgram(0), unlit);
     EXPECT_NE(unlit->GetGLProgram(), before);
     EXPECT_EQ(glIsProgram(unlit->GetGLProgram()), GL_TRUE);
+    EXPECT_EQ(Shaders()->GetAlphaTestProgram(0), unlitTesting);
+    EXPECT_NE(unlitTesting->GetGLProgram(), testingBefore);
+    EXPECT_EQ(glIsProgram(unlitTesting->GetGLProgram()), GL_TRUE);
     EXPECT_TRUE(Shaders()->BindProgram(0));
 
     // The display loads the same three at start-up.
@@ -315,6 +329,19 @@ TEST_F(ShaderPrograms, AProgramThatDoesNotBuildNamesItsFileOnceAndStaysTheFirstF
               std::string::npos)
         << log;
     EXPECT_EQ(Shaders()->GetFirstFailure().rfind("shaders/gles2/garbled.fs does not compile: ", 0), 0u)
+        << Shaders()->GetFirstFailure();
+
+    // A source whose alpha-testing build does not compile is refused whole, and named.
+    Shaders()->ClearPrograms();
+    const std::string testedOnly = std::string("precision mediump float;\n#ifdef DISPLAY_ALPHA_TEST\n") +
+                                   "garbage {{\n#endif\nvoid main()\n{\n    gl_FragColor = vec4(1.0);\n}\n";
+    PutPair("shaders/gles2/garbled_test", c_vertex, testedOnly);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Shaders()->LoadProgram("garbled_test", 4, nullptr), nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Shaders()->GetProgram(4), nullptr);
+    EXPECT_EQ(Shaders()->GetAlphaTestProgram(4), nullptr);
+    EXPECT_EQ(Shaders()->GetFirstFailure().rfind("shaders/gles2/garbled_test.fs does not compile: ", 0), 0u)
         << Shaders()->GetFirstFailure();
 
     // A program that builds leaves the first failure as it was; clearing the programs forgets it.
@@ -467,6 +494,8 @@ TEST_F(ShaderPrograms, BindingUploadsOnlyWhatChanged)
     display->SetDrawColour(Colour(0xFF0000FFu));
     display->SetAlphaTest(true);
     display->SetAlphaFunc(Plinth::DisplayManager::COMPARE_GREATER_EQUAL, 51);
+    // A source that does not ask for a build of its own to test alpha in tests it by the uniforms.
+    EXPECT_EQ(Shaders()->GetAlphaTestProgram(1), nullptr);
     EXPECT_FALSE(Shaders()->BindProgram(1));
     EXPECT_EQ(UniformValues(probe, "worldmatrix", 16), Floats(stray));
     EXPECT_EQ(UniformValues(probe, "viewmatrix", 16), Floats(view2));
@@ -496,7 +525,6 @@ TEST_F(ShaderPrograms, TheUntexturedProgramDrawsAndAlphaTests)
     folder->Initialise(content.c_str(), true);
     FileManager::GetInstance()->AddSystem(folder, 0xC0u, 1);
     ASSERT_NE(Shaders()->LoadProgram("gles1_vertex_unlit_notexture", 2, nullptr), nullptr);
-    GLES2Program* program = Shaders()->GetProgram(2);
 
     MatrixManager& matrices = MatrixManager::m_instance;
     matrices.Init();
@@ -523,6 +551,7 @@ TEST_F(ShaderPrograms, TheUntexturedProgramDrawsAndAlphaTests)
         {true, Plinth::DisplayManager::COMPARE_EQUAL, 153, true},
         {true, Plinth::DisplayManager::COMPARE_LESS, 153, false},
         {true, Plinth::DisplayManager::COMPARE_NEVER, 0, false},
+        {false, Plinth::DisplayManager::COMPARE_NEVER, 0, true},
     };
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
@@ -536,6 +565,10 @@ TEST_F(ShaderPrograms, TheUntexturedProgramDrawsAndAlphaTests)
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         Shaders()->BindProgram(2);
+        // The slot stays bound from case to case: a change of the display's test swaps its programs.
+        const GLES2Program* program = Shaders()->GetBoundProgram();
+        ASSERT_EQ(program, c.alphaTest ? Shaders()->GetAlphaTestProgram(2) : Shaders()->GetProgram(2));
+        ASSERT_NE(program, nullptr);
         const GLuint position = static_cast<GLuint>(program->GetStandardLocation(GLES2Program::IN_POSITION));
         const GLuint colour =
             static_cast<GLuint>(program->GetStandardLocation(GLES2Program::IN_VERTEXCOLOUR));

@@ -5,6 +5,9 @@ varying vec4 v_colour;
 // GL ES 2.0 has no fixed-function alpha test: the display's state arrives as a comparison
 // (-1 for none, else never, less, equal, less-or-equal, greater, not-equal, greater-or-equal, always)
 // and a reference of 0 to 1. Both sides are compared as 8-bit steps so equal alphas compare equal.
+// The engine builds the test only into the program it binds while the display's test is on: a
+// shader that may discard is slower for every fragment, tested or not.
+#ifdef DISPLAY_ALPHA_TEST
 uniform float alphatestfunc;
 uniform float alphatestref;
 
@@ -30,10 +33,13 @@ bool AlphaTestPasses(float alpha)
         return a >= r;
     return true;
 }
+#endif
 
 void main()
 {
+#ifdef DISPLAY_ALPHA_TEST
     if (!AlphaTestPasses(v_colour.a))
         discard;
+#endif
     gl_FragColor = v_colour;
 }
