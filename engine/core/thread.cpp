@@ -1,6 +1,5 @@
 #include "engine/core/thread.h"
 
-#include "engine/core/interlocked.h"
 #include "engine/core/type_info.h"
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <sched.h>
+#include <semaphore.h>
 
 PLINTH_SOURCE_FILE_TYPE_IDS(Plinth::AbstractGenericThread, Plinth::PThreadGenericThread)
 
@@ -16,13 +16,15 @@ namespace Plinth
 {
 namespace
 {
-// Handed to the new thread, which frees it. The thread waits for the published flag before it
-// touches its object, so it sees the handle and flags that Start stores after pthread_create.
+// Handed to the new thread, which frees it. The thread waits on the published semaphore before it
+// touches its object, so it sees the handle and flags that Start stores after pthread_create. It
+// blocks rather than spins: a thread of a fixed priority that spun there kept its lower-priority
+// creator off a shared core, and the creator is the one that has to run for the wait to end.
 struct ThreadStartInfo
 {
     PThreadGenericThread* thread;
     char name[16];
-    volatile unsigned published;
+    sem_t published;
 };
 
 int DefaultPriority()
@@ -95,8 +97,14 @@ bool PThreadGenericThread::Start(const char* name, ThreadPriority::Enum priority
         return false;
     }
     info->thread = this;
-    info->published = 0;
     ShortenThreadName(name, info->name);
+    if (sem_init(&info->published, 0, 0) != 0)
+    {
+        std::fprintf(stderr, "PThreadGenericThread: cannot start thread \"%s\": %s\n", info->name,
+                     std::strerror(errno));
+        std::free(info);
+        return false;
+    }
 
     int result = EINVAL;
     if (!IsDefaultPriority(priority))
@@ -121,13 +129,15 @@ bool PThreadGenericThread::Start(const char* name, ThreadPriority::Enum priority
     {
         std::fprintf(stderr, "PThreadGenericThread: cannot start thread \"%s\": %s\n", info->name,
                      std::strerror(result));
+        sem_destroy(&info->published);
         std::free(info);
         return false;
     }
     m_started = true;
     m_joined = false;
-    // The last touch of info: from here on the new thread owns it.
-    Interlocked::Store(&info->published, 1u);
+    // The last touch of info: from here on the new thread owns it (the C library's semaphore may be
+    // destroyed as soon as the wait it ends has returned).
+    sem_post(&info->published);
     return true;
 }
 
@@ -150,8 +160,10 @@ void PThreadGenericThread::ThreadEntry()
 void* PThreadGenericThread::_EntryPoint(void* startInfo)
 {
     ThreadStartInfo* info = static_cast<ThreadStartInfo*>(startInfo);
-    while (Interlocked::Load(&info->published) == 0)
-        sched_yield();
+    while (sem_wait(&info->published) != 0 && errno == EINTR)
+    {
+    }
+    sem_destroy(&info->published);
     PThreadGenericThread* thread = info->thread;
     pthread_setname_np(pthread_self(), info->name);
     std::free(info);

@@ -9,9 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 using namespace Plinth;
 
@@ -292,6 +296,50 @@ TEST(PThreadGenericThread, RunsTheBodyOnANamedThreadOnce)
         EXPECT_FALSE(thread.m_runningAtExit) << "running is cleared before the exit hook";
         EXPECT_FALSE(pthread_equal(thread.m_id, AbstractGenericThread::GetCurrentThreadID()));
     }
+}
+
+// Records what its body saw of its own start: the scheduling class it runs in and the processor time
+// it had used by then.
+class StartCostThread : public PThreadGenericThread
+{
+public:
+    ~StartCostThread() override { WaitForExit(); }
+
+    void Run() override
+    {
+        int policy = 0;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        m_policy = policy;
+        timespec used{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        m_cpuBeforeRun = std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+    }
+
+    int m_policy = -1;
+    std::chrono::nanoseconds m_cpuBeforeRun{0};
+};
+
+// The audio output's thread has the highest priority, a fixed one where the process may take it. A
+// new thread waits for its creator to finish starting it; had it spun for that, on a processor it
+// shared with its creator it would have kept the creator from running (the kernel lends ordinary
+// threads a twentieth of a second in every second), and burnt most of that second first.
+TEST(PThreadGenericThread, AFixedPriorityThreadWaitsForItsCreatorWithoutSpinning)
+{
+    cpu_set_t before;
+    ASSERT_EQ(0, pthread_getaffinity_np(pthread_self(), sizeof(before), &before));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof(one), &one));
+    StartCostThread thread;
+    const bool started = thread.Start("fixed priority", ThreadPriority::Highest);
+    thread.WaitForExit();
+    pthread_setaffinity_np(pthread_self(), sizeof(before), &before);
+    ASSERT_TRUE(started);
+    if (thread.m_policy != SCHED_RR)
+        GTEST_SKIP() << "this process may not give its threads a fixed priority";
+    EXPECT_LT(thread.m_cpuBeforeRun, std::chrono::milliseconds(200));
 }
 
 std::atomic<int> g_loopIterations{0};
