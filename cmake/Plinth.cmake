@@ -45,25 +45,27 @@ add_link_options(-Wl,--compress-debug-sections=zlib)
 if(PLINTH_FUZZ OR PLINTH_SANITIZE STREQUAL "address")
   add_compile_options(-O1)
 endif()
-# Test programs of the normal build compile at -O1 too: the code they test is the libraries', built
-# at the build type's level, and a test file's own code, mostly the test framework's macros over
-# large functions, took a third longer to compile at -O2 for nothing a test run could tell. At -O1
-# this compiler's bounds warnings misread the standard library's own string and vector code inlined
-# into test bodies (as they do under the thread sanitizer's build); the libraries keep them.
+# Test files compile at -O0 in the normal and address builds: the code they test is the libraries',
+# built at the build's own level (where the sanitizers' checks are too), and a test file's own code is
+# mostly the test framework's macros over large functions, which the optimiser took long over for
+# nothing a test run could tell. At -O0 the normal build's test files took a sixth less to compile
+# than at -O1 with gcc, and the address build's two fifths less with clang, while the two suites ran
+# as long as before, bar the few files under plinth_optimised_test_files.
 # Test and benchmark files keep line tables only, as the sanitizer builds do: a failure's stack and a
 # profile's lines need no more, the code a debugger steps through is the libraries', which keep
 # theirs whole, and the full information was more than a quarter of a test file's compile.
 set(PLINTH_TEST_OPTIMISATION)
 set(PLINTH_TEST_DEBUG_INFO)
+set(PLINTH_TEST_OPTIMISED)
 if(PLINTH_SANITIZE STREQUAL "" AND NOT PLINTH_FUZZ)
-  set(PLINTH_TEST_OPTIMISATION -O1 -Wno-array-bounds -Wno-stringop-overflow)
+  set(PLINTH_TEST_OPTIMISATION -O0)
   set(PLINTH_TEST_DEBUG_INFO -g1)
+  # At -O1 this compiler's bounds warnings misread the standard library's own string and vector code
+  # inlined into test bodies (as they do under the thread sanitizer's build); the libraries keep them.
+  set(PLINTH_TEST_OPTIMISED -O1 -Wno-array-bounds -Wno-stringop-overflow)
 elseif(PLINTH_SANITIZE STREQUAL "address")
-  # The address build's test files compile at -Og: a test body is the framework's macros over calls
-  # into the libraries, whose code the checks are in and which stay at -O1; at -Og the test files
-  # took a third less to compile with gcc, and planted overflows and uses after free were still
-  # reported. (clang, which builds the address tree, reads -Og as -O1.)
-  set(PLINTH_TEST_OPTIMISATION -Og)
+  set(PLINTH_TEST_OPTIMISATION -O0)
+  set(PLINTH_TEST_OPTIMISED -O1)
 endif()
 
 set(PLINTH_WARNINGS -Wall -Wextra)
@@ -109,6 +111,19 @@ function(plinth_unity target)
   if(PLINTH_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PLINTH_UNITY_BATCH})
   endif()
+endfunction()
+
+# plinth_optimised_test_files(<test files...>)
+# Test files of the current folder whose own code does their tests' heavy work (a walk over every
+# pixel of the built art, a long animation through the track templates the file instantiates, which
+# the linker may then take for the library's too) compile optimised where the other test files
+# compile at -O0: unoptimised, they ran ten times as long. They read their headers themselves, since
+# the shared precompiled header is made at the other files' level.
+function(plinth_optimised_test_files)
+  if(NOT PLINTH_TEST_OPTIMISED)
+    return()
+  endif()
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "${PLINTH_TEST_OPTIMISED}")
 endfunction()
 
 # plinth_library(<target> [NO_UNITY] [FOLDERS <sub-folders...>] [DEPS <targets...>] [PACKAGES <imported targets...>])
