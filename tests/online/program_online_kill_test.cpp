@@ -1,7 +1,8 @@
 // The program's classic runs against the loopback online service, SIGKILLed at random moments and
-// started again each time, then started once more and left to end. Every run that printed its
-// booking had its batch saved first, so the service ends with at least the printed bookings' sum,
-// and with exactly the coins of the distinct transactions the program sent: never a batch twice.
+// started again each time, then started once more and ended once it has synchronised. Every run that
+// printed its booking had its batch saved first, so the service ends with at least the printed
+// bookings' sum, and with exactly the coins of the distinct transactions the program sent: never a
+// batch twice.
 
 #include "tests/peers/online/online_peer.h"
 #include "tests/run_program.h"
@@ -47,6 +48,56 @@ std::vector<long> PrintedBookings(const fs::path& trace)
             bookings.push_back(std::stol(line.substr(at + marker.size())));
     }
     return bookings;
+}
+
+// The synchronisations the service was sent.
+size_t SyncCount(const std::vector<Json::Value>& log)
+{
+    size_t count = 0;
+    for (const Json::Value& entry : log)
+        if (entry["kind"].asString() == "call" && entry["method"].asString() == "sync")
+            ++count;
+    return count;
+}
+
+// The coins of each distinct transaction the program sent, by its clock (a killed start may send one
+// again under the same clock). A clock sent again with other coins is named in doubled.
+std::map<long long, double> SentBookings(const std::vector<Json::Value>& log, std::string* doubled)
+{
+    std::map<long long, double> sent;
+    for (const Json::Value& entry : log)
+    {
+        if (entry["method"].asString() != "sync" || !entry["params"].isArray() || entry["params"].size() < 4)
+            continue;
+        for (const Json::Value& pending : entry["params"][3]["transactionsPending"])
+            for (const Json::Value& change : pending["transactionals"])
+                if (change["type"].asString() == "bank" && change["obj"].asString() == "coins" &&
+                    change["op"].asString() == "add")
+                {
+                    const long long clock = pending["clock"].asInt64();
+                    const auto [at, added] = sent.emplace(clock, change["value"].asDouble());
+                    if (!added && at->second != change["value"].asDouble() && doubled != nullptr)
+                        *doubled += " " + std::to_string(clock);
+                }
+    }
+    return sent;
+}
+
+double Sum(const std::map<long long, double>& bookings)
+{
+    double sum = 0.0;
+    for (const auto& [clock, amount] : bookings)
+        sum += amount;
+    return sum;
+}
+
+// The coins the service holds for the sequence's one account; none until there is an account.
+double ServiceCoins(const Peers::OnlinePeer& peer)
+{
+    const std::vector<std::string> accounts = peer.AccountIds();
+    if (accounts.size() != 1)
+        return -1.0;
+    return peer.Account(accounts[0])["userData"]["bank"]["coins"]["qty"].asDouble();
 }
 
 size_t PrintedCount(const fs::path& folder, int kills)
@@ -119,36 +170,37 @@ TEST_P(ProgramOnlineKill, TheServiceEndsWithThePrintedBookingsOnce)
     }
     ASSERT_GT(printed, 0) << "no run booked anything";
 
-    // A clean start synchronises what the last one left.
-    std::vector<std::string> clean = {GRAVE_RUNNER_PROGRAM, "--frames", "900"};
+    // A clean start synchronises what the last one left. Its first synchronisation comes due a second
+    // after it starts, by the client's clock of whole seconds, so it runs until the service has taken
+    // one and holds what it was sent: a fixed count of frames could end first, with the last batch
+    // still waiting, whole, in the program's files.
+    const size_t syncsBefore = SyncCount(peer.Log());
+    std::vector<std::string> clean = {GRAVE_RUNNER_PROGRAM, "--frames", "200000"};
     clean.insert(clean.end(), common.begin(), common.end());
-    ASSERT_EQ(RunProgram(clean, nullptr, (folder / "clean.txt").c_str(), Pixels::Skipped), 0) << ReadWhole(folder / "clean.txt");
-    const std::vector<std::string> accounts = peer.AccountIds();
-    ASSERT_EQ(accounts.size(), 1u);
-    const double coins = peer.Account(accounts[0])["userData"]["bank"]["coins"]["qty"].asDouble();
+    const pid_t cleanStart = StartProgram(clean, (folder / "clean.txt").c_str(), Pixels::Skipped);
+    ASSERT_GT(cleanStart, 0);
+    const auto settled = [&]
+    {
+        const std::vector<Json::Value> log = peer.Log();
+        return SyncCount(log) > syncsBefore && ServiceCoins(peer) == Sum(SentBookings(log, nullptr));
+    };
+    const auto syncDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!settled() && std::chrono::steady_clock::now() < syncDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(cleanStart, SIGINT);
+    ASSERT_EQ(WaitForProgram(cleanStart), 0) << ReadWhole(folder / "clean.txt");
+    ASSERT_GT(SyncCount(peer.Log()), syncsBefore) << "the clean start sent no synchronisation";
+    ASSERT_EQ(peer.AccountIds().size(), 1u);
+    const double coins = ServiceCoins(peer);
+    std::string doubled;
     EXPECT_GE(coins, static_cast<double>(printed));
     // A kill can land between a run's booking and its printed line in any start of the sequence, so
     // the printed sum is only a floor. What must never happen is a batch taken twice: the service
     // holds exactly the coins of the distinct transactions the program sent (a killed start may send
     // one again under its clock), and there are no more of them than printed runs plus one a kill.
-    std::map<long long, double> sent;
-    for (const Json::Value& entry : peer.Log())
-    {
-        if (entry["method"].asString() != "sync" || !entry["params"].isArray() || entry["params"].size() < 4)
-            continue;
-        for (const Json::Value& pending : entry["params"][3]["transactionsPending"])
-            for (const Json::Value& change : pending["transactionals"])
-                if (change["type"].asString() == "bank" && change["obj"].asString() == "coins" &&
-                    change["op"].asString() == "add")
-                {
-                    const long long clock = pending["clock"].asInt64();
-                    const auto [at, added] = sent.emplace(clock, change["value"].asDouble());
-                    EXPECT_TRUE(added || at->second == change["value"].asDouble()) << "clock " << clock;
-                }
-    }
-    double sentCoins = 0.0;
-    for (const auto& [clock, amount] : sent)
-        sentCoins += amount;
+    const std::map<long long, double> sent = SentBookings(peer.Log(), &doubled);
+    EXPECT_TRUE(doubled.empty()) << "a clock sent with different coins: " << doubled;
+    const double sentCoins = Sum(sent);
     EXPECT_EQ(coins, sentCoins) << "a batch arrived twice, or one was lost";
     EXPECT_LE(sent.size(), PrintedCount(folder, c_kills) + static_cast<size_t>(c_kills)) << "more bookings than runs";
     std::printf("seed %u: the service holds %.0f coins in %zu bookings; the runs printed %ld, the largest %ld\n",
