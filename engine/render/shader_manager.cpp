@@ -16,6 +16,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace Plinth
 {
@@ -116,13 +117,13 @@ bool _ContainsText(const char* text, const char* part)
 // Whether a shader file's text holds the name; an unreadable file holds nothing.
 bool _SourceMentions(const std::string& path, const char* name)
 {
-    File file(path.c_str(), FileOpenMode::Read, 0);
-    if (path.empty() || !file.Open())
+    if (path.empty())
         return false;
-    std::string text(file.Size(), '\0');
-    const bool read = text.empty() || file.Read(text.data(), static_cast<unsigned>(text.size()));
-    file.Close();
-    return read && text.find(name) != std::string::npos;
+    File file(path.c_str(), FileOpenMode::Read, 0);
+    if (!file.Load())
+        return false;
+    return std::string_view(static_cast<const char*>(file.Data()), file.Size()).find(name) !=
+           std::string_view::npos;
 }
 
 bool _DisplayAlphaTestOn()
