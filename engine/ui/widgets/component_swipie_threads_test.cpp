@@ -80,8 +80,10 @@ TEST_F(SwipieLoads, PagesClonedOnTheWorkerWhileTheMainThreadUpdatesAnotherSwipie
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_EQ(record->GetState(), Lattice::ScreenXmlData::Loaded);
-    // The worker may mark the record loaded just after a frame's update looked at it, so the
-    // screen is built at the next update or the one after.
+    // The worker marks the record loaded before it posts the announcement that binds the handle,
+    // and may be preempted between the two: the job's end is the post's.
+    ASSERT_TRUE(record->m_loadJob);
+    record->m_loadJob->WaitUntilDone();
     for (int settle = 0; settle < 3 && !handle.IsLoaded(); ++settle)
         Frame();
     ASSERT_TRUE(handle.IsLoaded());
