@@ -68,6 +68,14 @@ elseif(PLINTH_SANITIZE STREQUAL "address")
   set(PLINTH_TEST_OPTIMISED -O1)
 endif()
 
+# The address build's libraries are shared: statically linked, every one of its 187 test programs
+# carried its own copy of most of the tree, instrumented, and the programs were two thirds of the
+# folder.
+set(PLINTH_LIBRARY_KIND STATIC)
+if(PLINTH_SANITIZE STREQUAL "address")
+  set(PLINTH_LIBRARY_KIND SHARED)
+endif()
+
 set(PLINTH_WARNINGS -Wall -Wextra)
 if(PLINTH_WERROR)
   list(APPEND PLINTH_WARNINGS -Werror)
@@ -126,24 +134,39 @@ function(plinth_optimised_test_files)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "${PLINTH_TEST_OPTIMISED}")
 endfunction()
 
-# plinth_library(<target> [NO_UNITY] [FOLDERS <sub-folders...>] [DEPS <targets...>] [PACKAGES <imported targets...>])
+# plinth_library(<target> [NO_UNITY] [FOLDERS <sub-folders...>] [IN_PROGRAMS <files...>] [DEPS <targets...>]
+#                [PACKAGES <imported targets...>])
 # Builds every .cpp of the current folder (and of the listed sub-folders, for a library whose
 # parts call each other freely yet read better apart) that is not a test or a benchmark. NO_UNITY
-# keeps a library one object a file even with PLINTH_UNITY (see plinth_unity).
+# keeps a library one object a file even with PLINTH_UNITY (see plinth_unity). The files under
+# IN_PROGRAMS (names without folders) are compiled once and linked into every program that links
+# the library, directly or through others, instead of into the library: definitions that a program
+# must hold itself to take precedence, as replacements of operator new do (in a shared library, the
+# sanitizer runtime's own operators, loaded first, are found before them).
 function(plinth_library target)
-  cmake_parse_arguments(ARG "NO_UNITY" "" "FOLDERS;DEPS;PACKAGES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "FOLDERS;IN_PROGRAMS;DEPS;PACKAGES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(folder IN LISTS ARG_FOLDERS)
     file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     list(APPEND sources ${more})
   endforeach()
   list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
-  add_library(${target} STATIC ${sources})
+  list(TRANSFORM ARG_IN_PROGRAMS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  list(REMOVE_ITEM sources ${ARG_IN_PROGRAMS})
+  add_library(${target} ${PLINTH_LIBRARY_KIND} ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${PLINTH_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PACKAGES})
   if(NOT ARG_NO_UNITY)
     plinth_unity(${target})
+  endif()
+  if(ARG_IN_PROGRAMS)
+    add_library(${target}_in_programs OBJECT ${ARG_IN_PROGRAMS})
+    target_include_directories(${target}_in_programs PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target}_in_programs PRIVATE ${PLINTH_WARNINGS})
+    # The objects join the link of each program that the library's usage reaches, and of no library.
+    target_link_libraries(${target} INTERFACE
+      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:${target}_in_programs>>")
   endif()
 endfunction()
 

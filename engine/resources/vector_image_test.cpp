@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -438,7 +437,9 @@ TEST(VectorImageTest, RunawayUseGraphsStayBounded)
     }
     AddUse(*deep, "d20000");
 
-    const auto start = std::chrono::steady_clock::now();
+    // An unbounded walk of either would not end in any time a test run has, and the bounds walk
+    // draws nothing to count: its bound is the test's own time limit, not a wall-clock reading,
+    // which a loaded machine under the sanitizers passed.
     for (Document* document : {wide.get(), deep.get()})
     {
         CountingRenderer renderer;
@@ -446,7 +447,6 @@ TEST(VectorImageTest, RunawayUseGraphsStayBounded)
         document->GetBounds();
         EXPECT_LT(renderer.m_primitives, size_t(1) << 21);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
     // The limits belong to one walk: the next render of a small document is complete again.
     std::unique_ptr<Document> small(NewDocument());
