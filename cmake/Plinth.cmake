@@ -39,18 +39,19 @@ endif()
 add_compile_options(-gz)
 add_link_options(-Wl,--compress-debug-sections=zlib)
 # The address sanitizer and fuzz builds optimise at -O1, as the sanitizer's own guide advises:
-# instrumented at -O2, the test files took twice as long to compile. (The thread sanitizer build,
-# which builds only the threaded tests, stays at -O2: at -O1 this compiler warns falsely of an
-# overflowing memset in a vector's resize.)
+# instrumented at -O2, the test files took twice as long to compile. (The thread sanitizer build's
+# libraries stay at -O2: at -O1 this compiler warned falsely of an overflowing memset in a vector's
+# resize inlined into a test file, and the libraries' code is what its long entries run.)
 if(PLINTH_FUZZ OR PLINTH_SANITIZE STREQUAL "address")
   add_compile_options(-O1)
 endif()
-# Test files compile at -O0 in the normal and address builds: the code they test is the libraries',
+# Test files compile at -O0 in the normal and sanitizer builds: the code they test is the libraries',
 # built at the build's own level (where the sanitizers' checks are too), and a test file's own code is
 # mostly the test framework's macros over large functions, which the optimiser took long over for
 # nothing a test run could tell. At -O0 the normal build's test files took a sixth less to compile
-# than at -O1 with gcc, and the address build's two fifths less with clang, while the two suites ran
-# as long as before, bar the few files under plinth_optimised_test_files.
+# than at -O1 with gcc, the address build's two fifths less with clang and the thread build's a third
+# less than at -O2, while the suites ran about as long as before, bar the few files under
+# plinth_optimised_test_files.
 # Test and benchmark files keep line tables only, as the sanitizer builds do: a failure's stack and a
 # profile's lines need no more, the code a debugger steps through is the libraries', which keep
 # theirs whole, and the full information was more than a quarter of a test file's compile.
@@ -66,6 +67,9 @@ if(PLINTH_SANITIZE STREQUAL "" AND NOT PLINTH_FUZZ)
 elseif(PLINTH_SANITIZE STREQUAL "address")
   set(PLINTH_TEST_OPTIMISATION -O0)
   set(PLINTH_TEST_OPTIMISED -O1)
+elseif(PLINTH_SANITIZE STREQUAL "thread")
+  set(PLINTH_TEST_OPTIMISATION -O0)
+  set(PLINTH_TEST_OPTIMISED -O2)
 endif()
 
 # The address build's libraries are shared: statically linked, every one of its 187 test programs
