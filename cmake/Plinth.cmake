@@ -72,9 +72,8 @@ elseif(PLINTH_SANITIZE STREQUAL "thread")
   set(PLINTH_TEST_OPTIMISED -O2)
 endif()
 
-# The address build's libraries are shared: statically linked, every one of its 187 test programs
-# carried its own copy of most of the tree, instrumented, and the programs were two thirds of the
-# folder.
+# The address build's libraries are shared: statically linked, each of its test programs carried its
+# own instrumented copy of most of the tree, and the programs were two thirds of the folder.
 set(PLINTH_LIBRARY_KIND STATIC)
 if(PLINTH_SANITIZE STREQUAL "address")
   set(PLINTH_LIBRARY_KIND SHARED)

@@ -438,8 +438,8 @@ TEST(VectorImageTest, RunawayUseGraphsStayBounded)
     AddUse(*deep, "d20000");
 
     // An unbounded walk of either would not end in any time a test run has, and the bounds walk
-    // draws nothing to count: its bound is the test's own time limit, not a wall-clock reading,
-    // which a loaded machine under the sanitizers passed.
+    // draws nothing to count: its bound is the test's own time limit. (A wall-clock bound failed on
+    // a loaded machine under the sanitizers.)
     for (Document* document : {wide.get(), deep.get()})
     {
         CountingRenderer renderer;
