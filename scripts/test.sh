@@ -67,11 +67,7 @@ case "$sanitize" in
         dir="$ROOT/build-tsan"
         PLINTH_BUILD_TARGET=plinth_threaded_tests plinth_build "$dir" "${content_tools[@]}" -DPLINTH_SANITIZE=thread \
             -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_THREADED_ONLY=ON -DPLINTH_UNITY=ON
-        # The checker watches what our code does: the libraries built without it (the GL driver, whose
-        # every draw copies and clears its buffers through the C library) are not checked through
-        # the calls they make into it. Checked, those copies were a third of a drawn run's time,
-        # and its longest entry, a game run against the online peer, went past two minutes.
-        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
+        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
         ctest_args=(-L threaded "${ctest_args[@]}")
         ;;
     *)
