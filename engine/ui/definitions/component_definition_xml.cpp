@@ -137,10 +137,26 @@ bool LoadFromMemory(ComponentDefinition& definition, const char* data, std::size
     return true;
 }
 
+namespace
+{
+void DeleteInstantiation(ComponentInstantiationDefinition* definition)
+{
+    delete definition;
+}
+
+// A definition owns the child templates and prefabs read into it, but frees them through the hook
+// this library registers, since the core cannot name their type. Whatever reads one registers it
+// first, so a definition read without Install (a tool, a fuzzer) does not leak them.
+void RegisterInstantiationDeleter()
+{
+    ComponentDefinition::SetInstantiationDeleter(&DeleteInstantiation);
+}
+} // namespace
+
 void Install()
 {
     ComponentDefinition::SetXmlReader(&LoadFromFile);
-    ComponentDefinition::SetInstantiationDeleter([](ComponentInstantiationDefinition* d) { delete d; });
+    RegisterInstantiationDeleter();
 }
 
 bool ValidateComponentDefinitionRoot(const char* name)
@@ -174,6 +190,7 @@ void ParseXML(ComponentDefinition& definition, const TiXmlElement* root)
 void ParseChildTemplate(ComponentDefinition& definition, const TiXmlElement* element)
 {
     // Kept whatever its load gives: what was read before a failure still describes the child.
+    RegisterInstantiationDeleter();
     ComponentInstantiationDefinition* child = ComponentInstantiationDefinition::New();
     definition.AddChildTemplate(child);
     child->LoadFromXml(element, true);
@@ -185,6 +202,7 @@ void ParseEditorPrefabs(ComponentDefinition& definition, const TiXmlElement* ele
     {
         if (!NameIs(child, "component"))
             continue;
+        RegisterInstantiationDeleter();
         ComponentInstantiationDefinition* prefab = ComponentInstantiationDefinition::New();
         definition.AddEditorPrefab(prefab);
         prefab->LoadFromXml(child, false);

@@ -349,4 +349,21 @@ TEST(ComponentDefinitionXml, ReadingWithoutAManagerLeavesOutTheBase)
     ComponentDefinitionXml::LoadFromMemory(wrongRoot, other.data(), other.size());
     EXPECT_EQ(wrongRoot.GetPropertyDefinitionCount(), 0u);
 }
+
+// A reader that never called Install (a tool, a fuzzer) still frees the children it read: the
+// address build's leak check fails here if they outlive the definition.
+TEST(ComponentDefinitionXml, ChildTemplatesAndPrefabsReadWithoutInstallAreFreedWithTheDefinition)
+{
+    ComponentDefinition::SetInstantiationDeleter(nullptr);
+    const std::string xml = "<componentDefinition>"
+                            "<component type=\"Quad\" id=\"a\"/>"
+                            "<editorPrefabs><component type=\"Quad\" id=\"b\"/></editorPrefabs>"
+                            "</componentDefinition>";
+    {
+        ComponentDefinition definition;
+        ASSERT_TRUE(ComponentDefinitionXml::LoadFromMemory(definition, xml.data(), xml.size()));
+        EXPECT_EQ(definition.GetChildTemplates().size(), 1u);
+        EXPECT_EQ(definition.GetEditorPrefabs().size(), 1u);
+    }
+}
 } // namespace
