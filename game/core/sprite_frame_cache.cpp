@@ -279,7 +279,9 @@ uint32_t SpriteFrameCache::readSpriteFramesFromBinaryFile(const AsciiString& pat
                                                           const char* prefix)
 {
     const uint32_t handle = HandleOf(path, prefix);
-    if (m_sheetTextures.count(handle) != 0)
+    // The file and its texture are read unlocked: a texture's load is long, and the main thread
+    // looks frames up meanwhile.
+    if (IsSheetLoaded(handle))
         return 0;
 
     SheetFile sheet;
@@ -301,6 +303,8 @@ uint32_t SpriteFrameCache::readSpriteFramesFromBinaryFile(const AsciiString& pat
     const float width = float(sheet.width);
     const float height = float(sheet.height);
     const std::string namePrefix = prefix != nullptr ? prefix : "";
+    std::vector<SmartPtr<SpriteFrame>> frames;
+    frames.reserve(sheet.frames.size());
     for (const FrameRecord& record : sheet.frames)
     {
         SmartPtr<SpriteFrame> frame(new SpriteFrame());
@@ -322,14 +326,21 @@ uint32_t SpriteFrameCache::readSpriteFramesFromBinaryFile(const AsciiString& pat
             frame->m_rect.x1 = r.x0 + (r.y1 - r.y0);
             frame->m_rect.y1 = r.y0 + (r.x1 - r.x0);
         }
-        m_frames[FileStringHash(frame->m_name.c_str())] = frame;
+        frames.push_back(std::move(frame));
     }
-    // A name asked for before its sheet was loaded would otherwise stay unknown for good.
-    for (auto entry = m_frames.begin(); entry != m_frames.end();)
-        entry = entry->second ? std::next(entry) : m_frames.erase(entry);
-
-    m_sheetTextures[handle] = sheetTexture;
-    m_sheetNames[handle] = name;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        // Another thread read the same sheet meanwhile: its frames stand, as a second read's would.
+        if (m_sheetTextures.count(handle) != 0)
+            return 0;
+        for (SmartPtr<SpriteFrame>& frame : frames)
+            m_frames[FileStringHash(frame->m_name.c_str())] = std::move(frame);
+        // A name asked for before its sheet was loaded would otherwise stay unknown for good.
+        for (auto entry = m_frames.begin(); entry != m_frames.end();)
+            entry = entry->second ? std::next(entry) : m_frames.erase(entry);
+        m_sheetTextures[handle] = sheetTexture;
+        m_sheetNames[handle] = name;
+    }
     const std::vector<AsciiString> paths = {path};
     m_sheetRead.Dispatch(paths);
     return handle;
@@ -341,6 +352,12 @@ uint32_t SpriteFrameCache::getSpriteSheetHandle(const AsciiString& name) const
 }
 
 SmartPtr<SpriteFrame> SpriteFrameCache::spriteFrameByName(const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return FindFrameLocked(name);
+}
+
+SmartPtr<SpriteFrame> SpriteFrameCache::FindFrameLocked(const std::string& name)
 {
     const uint32_t hash = FileStringHash(name.c_str());
     const auto known = m_frames.find(hash);
@@ -372,6 +389,7 @@ SmartPtr<SpriteFrame> SpriteFrameCache::spriteFrameByName(const std::string& nam
 
 void SpriteFrameCache::removeSpritesheet(uint32_t handle)
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     // By handle rather than by texture: two sheets may share one texture, and each keeps its own
     // frames until it is removed itself. Variants copy the handle of the frame they came from.
     for (auto entry = m_frames.begin(); entry != m_frames.end();)
@@ -391,6 +409,7 @@ void SpriteFrameCache::removeSpritesheet(uint32_t handle)
 
 void SpriteFrameCache::GetSpriteSheetNames(std::vector<AsciiString>& names) const
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     for (const auto& [handle, name] : m_sheetNames)
         names.push_back(name);
     SortAlphabetically(names);
@@ -399,6 +418,7 @@ void SpriteFrameCache::GetSpriteSheetNames(std::vector<AsciiString>& names) cons
 void SpriteFrameCache::GetSpriteFrameNames(std::vector<AsciiString>& names) const
 {
     std::vector<AsciiString> collected;
+    std::lock_guard<std::mutex> hold(m_lock);
     for (const auto& [hash, frame] : m_frames)
     {
         if (frame)
@@ -423,21 +443,21 @@ void InstallSpriteFrameSource()
     { Singleton<SpriteFrameCache>::Create()->addSpriteFramesWithFile(sheet); };
     frames.FindFrame = [](const Plinth::AsciiString& name, Plinth::Lattice::SpriteFrameInfo& out)
     {
-        const Plinth::SmartPtr<SpriteFrame> frame = Singleton<SpriteFrameCache>::Create()->spriteFrameByName(name._GetPtr());
-        if (!frame)
-            return false;
-        out.uMin = frame->m_uFrom;
-        out.vMin = frame->m_vFrom;
-        out.uMax = frame->m_uTo;
-        out.vMax = frame->m_vTo;
-        out.xMin = frame->m_rect.x0;
-        out.yMin = frame->m_rect.y0;
-        out.xMax = frame->m_rect.x1;
-        out.yMax = frame->m_rect.y1;
-        out.offset = frame->m_offset;
-        out.rotated = frame->m_rotated;
-        out.texture = frame->m_texture;
-        return true;
+        return Singleton<SpriteFrameCache>::Create()->ReadSpriteFrame(name._GetPtr(),
+                                                                      [&out](const SpriteFrame& frame)
+                                                                      {
+                                                                          out.uMin = frame.m_uFrom;
+                                                                          out.vMin = frame.m_vFrom;
+                                                                          out.uMax = frame.m_uTo;
+                                                                          out.vMax = frame.m_vTo;
+                                                                          out.xMin = frame.m_rect.x0;
+                                                                          out.yMin = frame.m_rect.y0;
+                                                                          out.xMax = frame.m_rect.x1;
+                                                                          out.yMax = frame.m_rect.y1;
+                                                                          out.offset = frame.m_offset;
+                                                                          out.rotated = frame.m_rotated;
+                                                                          out.texture = frame.m_texture;
+                                                                      });
     };
     Plinth::Lattice::SetSpriteFrameSource(frames);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,7 +67,9 @@ public:
 Plinth::AsciiString NormalizeSpriteSheetFilePath(const Plinth::AsciiString& name);
 
 // Every loaded sprite sheet's frames by name, and the variants of them asked for by name. Made on
-// first use as a Singleton. Main thread only.
+// first use as a Singleton. A screen built on the loading worker reads the sheets it names while
+// the main thread looks frames up, so every member keeps the cache's lock; a frame handed out is
+// shared, and only removing its sheet changes it (its texture), which the main thread alone does.
 //
 // A sheet file (little-endian, integers 32 bits):
 //   version (3), texture name length N (1 to 255), N bytes of texture name, texture width and
@@ -108,6 +111,19 @@ public:
     // is remembered under the name asked for; loading a sheet forgets the nulls. The first time a
     // name finds nothing, the log names it.
     Plinth::SmartPtr<SpriteFrame> spriteFrameByName(const std::string& name);
+    // The same look-up for a reader on any thread: `read` is called with the frame while the cache
+    // is locked, so a sheet removed meanwhile cannot clear the texture half read. False, without a
+    // call, when there is no such frame.
+    template <typename Read>
+    bool ReadSpriteFrame(const std::string& name, Read&& read)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const Plinth::SmartPtr<SpriteFrame> frame = FindFrameLocked(name);
+        if (!frame)
+            return false;
+        read(static_cast<const SpriteFrame&>(*frame));
+        return true;
+    }
 
     // Unloads that sheet's frames, variants included, clearing their texture, and forgets the
     // sheet. Frames of other sheets stay, even those on the same texture.
@@ -122,13 +138,25 @@ public:
     void GetDropDownSource(const Plinth::AsciiString& listName,
                            std::vector<Plinth::AsciiString>& items) const;
 
-    bool IsSheetLoaded(uint32_t handle) const { return m_sheetTextures.count(handle) != 0; }
-    size_t GetFrameEntryCount() const { return m_frames.size(); }
+    bool IsSheetLoaded(uint32_t handle) const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_sheetTextures.count(handle) != 0;
+    }
+    size_t GetFrameEntryCount() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_frames.size();
+    }
 
-    // Raised after every sheet read with a list holding the sheet's file path.
+    // Raised after every sheet read with a list holding the sheet's file path, on the thread that
+    // read it and outside the cache's lock, so a listener may use the cache.
     Plinth::DelegateEvent<void(const std::vector<Plinth::AsciiString>&)> m_sheetRead;
 
 private:
+    Plinth::SmartPtr<SpriteFrame> FindFrameLocked(const std::string& name);
+
+    mutable std::mutex m_lock;
     // By FileStringHash of the frame's full name (or the name asked for); may hold null.
     std::map<uint32_t, Plinth::SmartPtr<SpriteFrame>> m_frames;
     // A handle here means the sheet is loaded; its texture may be null.
