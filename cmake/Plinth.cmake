@@ -72,10 +72,11 @@ elseif(PLINTH_SANITIZE STREQUAL "thread")
   set(PLINTH_TEST_OPTIMISED -O2)
 endif()
 
-# The address build's libraries are shared: statically linked, each of its test programs carried its
-# own instrumented copy of most of the tree, and the programs were two thirds of the folder.
+# The address and fuzz builds' libraries are shared: statically linked, each of their test and fuzzer
+# programs carried its own instrumented copy of most of the tree, and the programs were two thirds of
+# the address folder and nine tenths of the fuzz folder.
 set(PLINTH_LIBRARY_KIND STATIC)
-if(PLINTH_SANITIZE STREQUAL "address")
+if(PLINTH_FUZZ OR PLINTH_SANITIZE STREQUAL "address")
   set(PLINTH_LIBRARY_KIND SHARED)
 endif()
 
