@@ -342,7 +342,10 @@ uint32_t SpriteFrameCache::readSpriteFramesFromBinaryFile(const AsciiString& pat
         m_sheetNames[handle] = name;
     }
     const std::vector<AsciiString> paths = {path};
-    m_sheetRead.Dispatch(paths);
+    {
+        std::lock_guard<std::recursive_mutex> telling(m_tellLock);
+        m_sheetRead.Dispatch(paths);
+    }
     return handle;
 }
 

@@ -157,6 +157,9 @@ private:
     Plinth::SmartPtr<SpriteFrame> FindFrameLocked(const std::string& name);
 
     mutable std::mutex m_lock;
+    // Sheets read on two threads are told one at a time, as the event's own bookkeeping is not
+    // shared across threads; recursive, since a listener may read a sheet itself.
+    std::recursive_mutex m_tellLock;
     // By FileStringHash of the frame's full name (or the name asked for); may hold null.
     std::map<uint32_t, Plinth::SmartPtr<SpriteFrame>> m_frames;
     // A handle here means the sheet is loaded; its texture may be null.
