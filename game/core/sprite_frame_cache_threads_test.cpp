@@ -6,6 +6,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_memory.h"
 #include "engine/render/texture.h"
+#include "game/core/game_core_test_support.h"
 #include "game/core/sprite_sheet_test_file.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,6 @@ namespace
 constexpr unsigned c_mountId = 0x5B3Fu;
 constexpr int c_sheets = 48;
 constexpr int c_framesPerSheet = 4;
-
-class BareTexture : public Texture2D
-{
-public:
-    BareTexture() : Plinth::Internal::ProfiledResourceInternal(Plinth::TextureResourceName), Texture2D(0) {}
-    void Set() override {}
-    void UnSet(bool) override {}
-    uint32_t GetHash() const override { return 0; }
-    uint32_t GetHandle() override { return 0; }
-};
 
 std::string SheetName(int sheet)
 {
@@ -66,7 +57,7 @@ TEST(SpriteSheetsAcrossThreads, TwoReadersAndALookerKeepEverySheetWholeAndReadOn
     }
 
     SpriteFrameCache cache;
-    const SmartPtr<Texture2D> texture(new BareTexture());
+    const SmartPtr<Texture2D> texture = GameCoreTest::MakeTexture(64, 32);
     // A listener runs on the reading thread and may use the cache: it is told outside the lock.
     struct Listener
     {
