@@ -97,7 +97,11 @@ TEST(SpriteSheetsAcrossThreads, TwoReadersAndALookerKeepEverySheetWholeAndReadOn
                 continue;
             const int frame = lookUps % c_framesPerSheet;
             const SmartPtr<SpriteFrame> found = cache.spriteFrameByName(FrameName(sheet, frame));
-            ASSERT_TRUE(found) << FrameName(sheet, frame);
+            // No ASSERT while the readers run: leaving the test with them unjoined would end the
+            // whole program instead of failing the test.
+            EXPECT_TRUE(found) << FrameName(sheet, frame);
+            if (!found)
+                continue;
             EXPECT_EQ(texture.GetPtr(), found->m_texture.GetPtr());
             EXPECT_TRUE(cache.spriteFrameByName(FrameName(sheet, frame) + "@flipx"));
             float from = -1.0f;
