@@ -27,13 +27,16 @@ fi
 
 # Mesa's software rasteriser draws on the calling thread in every suite: the test programs run side by
 # side on every core, so its workers gain no time and cost their hand-offs (a drawn road took a sixth
-# more of the machine with them). Under the sanitizers Mesa starts no threads of its own at all: the
-# shader disk cache is off too, since its writer thread is stopped by Mesa's own exit handler while
-# the leak checker's tracer is suspending the process (the tracer has crashed on the rasteriser's
-# workers and on that writer), and the thread sanitizer reports the driver's own synchronisation as
-# races.
+# more of the machine with them).
 export LP_NUM_THREADS=0
-if [[ -n "$sanitize" ]]; then
+# The address suite keeps the driver's shader disk cache, which the normal suite has filled with the
+# same shaders: without it every start of the game compiled each of its programs again, a fifth of a
+# sanitized start-up's time, and the suite's entries took a tenth longer. (It had been off since the
+# leak checker's tracer crashed on the cache's writer thread, before the checker left thread-local
+# roots out of its scan, below, for a crash of the same tracer; none has come since.)
+# Under the thread sanitizer Mesa starts no thread of its own, since the sanitizer reports the
+# driver's own synchronisation as races.
+if [[ "$sanitize" == "thread" ]]; then
     export MESA_SHADER_CACHE_DISABLE=true
 fi
 
