@@ -218,6 +218,22 @@ TEST_F(StoreGolden, TheDialogShowsTheAnswersItEnables)
         c["Button3Enabled"] = false;
     };
     CheckPopup("PurchaseConfirmation", "store_dialog_thanks");
+    // The failure with its retry: the longest subtitle the store writes, on three lines, none cut.
+    m_write = []
+    {
+        Lattice::DataSourceModifier c = Source("Store")->GetModifier()["Confirmation"];
+        c["Title"] = "Purchase failed";
+        c["Subtitle"] = "The purchase did not go through and nothing was charged. Try again?";
+        c["Icon"] = "";
+        c["Button1Text"] = "TRY AGAIN!";
+        c["Button1Icon"] = "icon_refresh";
+        c["Button1Enabled"] = true;
+        c["Button2Text"] = "CANCEL";
+        c["Button2Icon"] = "icon_cross";
+        c["Button2Enabled"] = true;
+        c["Button3Enabled"] = false;
+    };
+    CheckPopup("PurchaseConfirmation", "store_dialog_failed");
 }
 
 TEST_F(StoreGolden, TheConversionPromptOffersAnAdvertisementOnlyWhenAllowed)
