@@ -186,53 +186,52 @@ TEST_F(StoreGolden, OfflineTheGemPageIsLockedOut)
     CheckStorePage(2, true, "store_gems_offline");
 }
 
+// The dialog's texts as the store writes them; a second answer only where it has one.
+struct DialogTexts
+{
+    const char* title;
+    const char* subtitle;
+    const char* icon;
+    const char* button1Text;
+    const char* button1Icon;
+    const char* button2Text = nullptr;
+    const char* button2Icon = nullptr;
+};
+
+std::function<void()> WriteDialog(const DialogTexts& texts)
+{
+    return [texts]
+    {
+        Lattice::DataSourceModifier c = Source("Store")->GetModifier()["Confirmation"];
+        c["Title"] = texts.title;
+        c["Subtitle"] = texts.subtitle;
+        c["Icon"] = texts.icon;
+        c["Button1Text"] = texts.button1Text;
+        c["Button1Icon"] = texts.button1Icon;
+        c["Button1Enabled"] = true;
+        if (texts.button2Text != nullptr)
+        {
+            c["Button2Text"] = texts.button2Text;
+            c["Button2Icon"] = texts.button2Icon;
+        }
+        c["Button2Enabled"] = texts.button2Text != nullptr;
+        c["Button3Enabled"] = false;
+    };
+}
+
 TEST_F(StoreGolden, TheDialogShowsTheAnswersItEnables)
 {
     // The purchase question: two answers, no picture.
-    m_write = []
-    {
-        Lattice::DataSourceModifier c = Source("Store")->GetModifier()["Confirmation"];
-        c["Title"] = "BUY 1,000 Coins?";
-        c["Subtitle"] = "";
-        c["Icon"] = "";
-        c["Button1Text"] = "Yes";
-        c["Button1Icon"] = "icon_tick";
-        c["Button1Enabled"] = true;
-        c["Button2Text"] = "CANCEL";
-        c["Button2Icon"] = "icon_cross";
-        c["Button2Enabled"] = true;
-        c["Button3Enabled"] = false;
-    };
+    m_write = WriteDialog({"BUY 1,000 Coins?", "", "", "Yes", "icon_tick", "CANCEL", "icon_cross"});
     CheckPopup("PurchaseConfirmation", "store_dialog_question");
     // The thanks for a gem pack: its picture and one answer.
-    m_write = []
-    {
-        Lattice::DataSourceModifier c = Source("Store")->GetModifier()["Confirmation"];
-        c["Title"] = "Thank you!";
-        c["Subtitle"] = "110 Gems have been added to your stash.";
-        c["Icon"] = "store_gems_2.png";
-        c["Button1Text"] = "OK";
-        c["Button1Icon"] = "icon_tick";
-        c["Button1Enabled"] = true;
-        c["Button2Enabled"] = false;
-        c["Button3Enabled"] = false;
-    };
+    m_write = WriteDialog(
+        {"Thank you!", "110 Gems have been added to your stash.", "store_gems_2.png", "OK", "icon_tick"});
     CheckPopup("PurchaseConfirmation", "store_dialog_thanks");
-    // The failure with its retry: the longest subtitle the store writes, on three lines, none cut.
-    m_write = []
-    {
-        Lattice::DataSourceModifier c = Source("Store")->GetModifier()["Confirmation"];
-        c["Title"] = "Purchase failed";
-        c["Subtitle"] = "The purchase did not go through and nothing was charged. Try again?";
-        c["Icon"] = "";
-        c["Button1Text"] = "TRY AGAIN!";
-        c["Button1Icon"] = "icon_refresh";
-        c["Button1Enabled"] = true;
-        c["Button2Text"] = "CANCEL";
-        c["Button2Icon"] = "icon_cross";
-        c["Button2Enabled"] = true;
-        c["Button3Enabled"] = false;
-    };
+    // The failure with its retry: a subtitle of three lines, none of them cut.
+    m_write =
+        WriteDialog({"Purchase failed", "The purchase did not go through and nothing was charged. Try again?",
+                     "", "TRY AGAIN!", "icon_refresh", "CANCEL", "icon_cross"});
     CheckPopup("PurchaseConfirmation", "store_dialog_failed");
 }
 
